@@ -1,0 +1,158 @@
+#include "common/files/system_parameters.h"
+
+#include "common/files/calendar.h"
+#include "common/help/help_viewer.h"
+#include "common/host/dos_files.h"
+#include "common/program_settings.h"
+#include "common/tui/text_screen.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr uint16_t ColourScheme::*colour_members[colour_word_count] = {
+    &ColourScheme::screen_fg,      &ColourScheme::screen_bg,      &ColourScheme::menu_text_fg,
+    &ColourScheme::menu_text_bg,   &ColourScheme::menu_bold_fg,   &ColourScheme::menu_bold_bg,
+    &ColourScheme::menu_border_fg, &ColourScheme::menu_border_bg, &ColourScheme::menu_title_fg,
+    &ColourScheme::text_fg,        &ColourScheme::text_bg,        &ColourScheme::text_bold_fg,
+    &ColourScheme::text_bold_bg,   &ColourScheme::text_border_fg, &ColourScheme::text_border_bg,
+    &ColourScheme::text_title_fg,  &ColourScheme::help_text_fg,   &ColourScheme::help_text_bg,
+    &ColourScheme::help_bold_fg,   &ColourScheme::help_bold_bg,   &ColourScheme::help_border_fg,
+    &ColourScheme::help_border_bg, &ColourScheme::plot_data,      &ColourScheme::plot_selection,
+    &ColourScheme::plot_price,     &ColourScheme::plot_close,     &ColourScheme::plot_ranges,
+    &ColourScheme::plot_bands,     &ColourScheme::plot_within,    &ColourScheme::plot_outside,
+};
+
+// The help file name the switch put aside ("" when there was none).
+std::string remembered_help_name;
+
+}  // namespace
+
+const ColourScheme colour_defaults = {7, 0, 7, 0, 15, 4, 2, 0, 15, 15, 0, 15, 4, 2, 0,
+                                      15, 14, 0, 14, 4, 15, 4, 15, 12, 12, 15, 7, 14, 2, 15};
+const ColourScheme mono_defaults = {7, 0, 7, 0, 0, 7, 7, 0, 15, 7, 0, 0, 7, 7, 0,
+                                    15, 7, 0, 0, 7, 0, 7, 15, 15, 7, 15, 7, 7, 7, 15};
+
+ColourScheme colour_scheme{};
+HolidayTable holiday_table{};
+uint16_t init_mark = 0;
+
+std::string data_path;
+std::string graphics_board;
+std::string printer_code;
+int16_t com_port_index = 0;
+int16_t baud = 0;
+std::string phone_number;
+std::string logon_string;
+std::string dowjones_password;
+int16_t network_index = 0;
+std::string colour_flag;
+std::string holiday_flag;
+
+uint16_t& colour_word(ColourScheme& scheme, int k) { return scheme.*colour_members[k]; }
+uint16_t colour_word(const ColourScheme& scheme, int k) { return scheme.*colour_members[k]; }
+
+void decode_parameter_block(const Block& block, ParameterStrings& strings, bool with_strings) {
+    if (with_strings) {
+        for (int k = 0; k < 13; ++k)
+            strings[static_cast<size_t>(k)] = get_text(block, parameter_field_start[k], parameter_field_width(k));
+    }
+    for (int k = 0; k < colour_word_count; ++k)
+        colour_word(colour_scheme, k) = get_unsigned_word(block, colour_scheme_offset + 2 * k);
+    init_mark = get_unsigned_word(block, init_mark_offset);
+    for (size_t k = 0; k < holiday_table.day.size(); ++k)
+        holiday_table.day[k] = get_signed_word(block, holiday_table_offset + 2 * static_cast<int>(k));
+}
+
+void apply_parameters(const ParameterStrings& s) {
+    data_path = s[0];
+    if (data_path.empty() || data_path.back() != '\\') data_path += '\\';
+    graphics_board = s[1];
+    printer_code = s[2];
+    // The port number is the fourth character of "COM1"/"COM2"; a shorter text has none.
+    com_port_index = s[3].size() >= 4 ? static_cast<int16_t>(s[3][3] - '1') : int16_t{0};
+    baud = static_cast<int16_t>(decimal_value(s[4].c_str()));
+    phone_number = s[5];
+    logon_string = s[6] + " " + s[7] + " " + s[8];
+    dowjones_password = s[9];
+    const int network = s[10].empty() ? 0 : s[10][0] - 'A';
+    network_index = static_cast<int16_t>(network < 0 ? 0 : network);
+    colour_flag = s[11];
+    holiday_flag = s[12];
+}
+
+void encode_parameter_block(Block& block, const ParameterStrings& strings) {
+    for (int k = 0; k < 13; ++k)
+        put_text_field(block, parameter_field_start[k], parameter_field_width(k), strings[static_cast<size_t>(k)]);
+    for (int k = 0; k < colour_word_count; ++k)
+        put_word(block, colour_scheme_offset + 2 * k, static_cast<int16_t>(colour_word(colour_scheme, k)));
+    put_word(block, init_mark_offset, static_cast<int16_t>(init_mark_value));
+    for (size_t k = 0; k < holiday_table.day.size(); ++k)
+        put_word(block, holiday_table_offset + 2 * static_cast<int>(k), holiday_table.day[k]);
+}
+
+int save_parameter_block(const Block& block) {
+    const int handle = dos_open("SYSPARMS.IDX", dos_read_write);
+    if (handle < 0) return -1;
+    const long written = write_block(handle, 1, block);
+    const int closed = dos_close(handle);
+    return written == block_bytes && closed == 0 ? 0 : -1;
+}
+
+bool holidays_outdated(int16_t today) {
+    return holiday_table.day[7] < today || holiday_table.day[0] == 0;
+}
+
+void load_system_parameters() {
+    const int16_t today = today_day_number();
+    ParameterStrings strings;
+    const int handle = dos_open("SYSPARMS.IDX", dos_read_write);
+    if (handle < 0) return;
+    Block block{};
+    if (read_block(handle, 1, block) <= 0) {
+        (void)dos_close(handle);
+        return;
+    }
+    decode_parameter_block(block, strings, true);
+    (void)dos_close(handle);
+    apply_parameters(strings);
+    if (holidays_outdated(today)) {
+        use_library_help();
+        clear_screen(colour_scheme.screen_fg, colour_scheme.screen_bg);
+        show_help(1);
+        restore_module_help();
+    }
+    // The strings go out of scope here; the passwords live on only in the parameters.
+}
+
+void use_library_help() {
+    remembered_help_name = help_file_name;
+    if (!remembered_help_name.empty()) show_help(-1);
+    help_file_name = "QORLIB.MSG";
+    show_help(0);
+}
+
+void restore_module_help() {
+    show_help(-1);
+    if (!remembered_help_name.empty()) {
+        help_file_name = remembered_help_name;
+        show_help(0);
+    }
+}
+
+void reset_system_parameters() {
+    colour_scheme = ColourScheme{};
+    holiday_table = HolidayTable{};
+    init_mark = 0;
+    data_path.clear();
+    graphics_board.clear();
+    printer_code.clear();
+    com_port_index = 0;
+    baud = 0;
+    phone_number.clear();
+    logon_string.clear();
+    dowjones_password.clear();
+    network_index = 0;
+    colour_flag.clear();
+    holiday_flag.clear();
+}

@@ -1,0 +1,109 @@
+// The system parameter file "SYSPARMS.IDX": one 512-byte block in the current directory.
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      14   data_path: directory of the market data files (text)
+//   14     3    graphics_board: "HER", "CGA", "EGA", "MCA", "VGA" or empty
+//   17     3    printer_code: "P24", "HPD", "HPL", "OTH" or empty
+//   20     4    com_port: "COM1", "COM2" or empty
+//   24     4    baud_rate: "300", "1200", "2400" or empty
+//   28     14   phone_number: local network phone number
+//   42     6    dialdata_user_id
+//   48     6    dialdata_password          (a password: never shown or printed)
+//   54     2    dialdata_charge_code
+//   56     10   dowjones_password          (a password: never shown or printed)
+//   66     1    network_code: "A", "C", "E", "F", "G" or empty
+//   67     1    colour_flag: "Y", "N", "y", "n"
+//   68     1    holiday_flag: "Y", "N", "y", "n"
+//   69     79   not used; kept as read
+//   148    2    created_day: day number the file was made (kept by every save)
+//   150    60   colour scheme: 30 unsigned words, in ColourScheme order
+//   210    2    init_mark: always 253
+//   212    20   holiday table: 10 signed words, day numbers (<= 0: no date)
+//   232    280  not used; kept as read
+//
+// Texts are NUL-padded; a text as long as its field has no NUL.  The loader gives every
+// program its data path, board and printer codes, colour scheme and holidays; only the
+// set-up program writes the file, always into the block it read, so bytes the layout
+// does not describe survive every save.
+#pragma once
+
+#include "common/files/block_file.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Thirty colour numbers used in pairs by role (foreground 0 to 15, background 0 to 7).
+struct ColourScheme {
+    uint16_t screen_fg, screen_bg;
+    uint16_t menu_text_fg, menu_text_bg, menu_bold_fg, menu_bold_bg, menu_border_fg, menu_border_bg,
+        menu_title_fg;
+    uint16_t text_fg, text_bg, text_bold_fg, text_bold_bg, text_border_fg, text_border_bg, text_title_fg;
+    uint16_t help_text_fg, help_text_bg, help_bold_fg, help_bold_bg, help_border_fg, help_border_bg;
+    uint16_t plot_data, plot_selection, plot_price, plot_close, plot_ranges, plot_bands, plot_within,
+        plot_outside;
+};
+static_assert(sizeof(ColourScheme) == 60, "thirty words, as in the file");
+
+constexpr int colour_word_count = 30;
+// Word k of the scheme, in file order.
+uint16_t& colour_word(ColourScheme& scheme, int k);
+uint16_t colour_word(const ColourScheme& scheme, int k);
+
+extern const ColourScheme colour_defaults;
+extern const ColourScheme mono_defaults;
+
+struct HolidayTable {
+    std::array<int16_t, 10> day{};  // New Year, Washington's Birthday, Good Friday, Memorial
+                                    // Day, Independence Day, Labor Day, Thanksgiving,
+                                    // Christmas, two others
+};
+
+// Process-wide state filled from the file.
+extern ColourScheme colour_scheme;
+extern HolidayTable holiday_table;
+extern uint16_t init_mark;
+
+// The parameters derived from the thirteen strings.
+extern std::string data_path;          // always ends with a backslash
+extern std::string graphics_board;
+extern std::string printer_code;
+extern int16_t com_port_index;
+extern int16_t baud;
+extern std::string phone_number;
+extern std::string logon_string;       // user id, blank, password, blank, charge code
+extern std::string dowjones_password;
+extern int16_t network_index;
+extern std::string colour_flag;
+extern std::string holiday_flag;
+
+// The thirteen text fields of the file, numbered 1 to 13 in file order (index 0 to 12).
+using ParameterStrings = std::array<std::string, 13>;
+constexpr int parameter_field_start[14] = {0, 14, 17, 20, 24, 28, 42, 48, 54, 56, 66, 67, 68, 69};
+inline int parameter_field_width(int k) { return parameter_field_start[k + 1] - parameter_field_start[k]; }
+
+constexpr int created_day_offset = 148;
+constexpr int colour_scheme_offset = 150;
+constexpr int init_mark_offset = 210;
+constexpr int holiday_table_offset = 212;
+constexpr uint16_t init_mark_value = 253;
+
+void decode_parameter_block(const Block& block, ParameterStrings& strings, bool with_strings);
+void apply_parameters(const ParameterStrings& strings);
+void encode_parameter_block(Block& block, const ParameterStrings& strings);
+// Writes the block over block 1 of an existing "SYSPARMS.IDX"; 0, or -1 when the file
+// cannot be opened or written (the file is never created here, so its permissions stay).
+[[nodiscard]] int save_parameter_block(const Block& block);
+// Reads the file into the process-wide parameters and warns when the holiday table is
+// out of date (message 1 of the library help file).
+void load_system_parameters();
+// True when the holiday table needs this year's dates: Christmas before today, or no
+// New Year's Day.
+bool holidays_outdated(int16_t today);
+
+// The help-file switch of the loader and of the set-up screens.
+void use_library_help();
+void restore_module_help();
+
+// Back to the start values (tests).
+void reset_system_parameters();

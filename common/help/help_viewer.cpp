@@ -1,0 +1,121 @@
+#include "common/help/help_viewer.h"
+
+#include "common/files/system_parameters.h"
+#include "common/help/message_file.h"
+#include "common/host/dos_files.h"
+#include "common/tui/text_screen.h"
+
+#include <vector>
+
+std::string help_file_name;
+int help_handle = -1;
+
+namespace {
+
+constexpr int prompt_row = 24;
+
+void show_prompt(const char* text) {
+    const ColourScheme& c = colour_scheme;
+    set_cursor(prompt_row, 0);
+    put_cells(80, ' ', c.help_bold_fg, c.help_bold_bg);
+    put_text_centred(text, c.help_bold_fg, c.help_bold_bg);
+}
+
+int open_help_file() {
+    help_handle = dos_open(help_file_name.c_str(), dos_read_only);
+    if (help_handle == dos_too_many_open_files) {
+        show_prompt("Help not available. Too many open files.");
+        int code = 0;
+        read_key(&code);
+    }
+    if (help_handle < 0) help_handle = -1;
+    return help_handle;
+}
+
+struct TextArea {
+    int top, bottom, first_col, last_col, per_page;
+};
+
+// Clears the text area and writes one page from line `first`; lines are not cut.
+void show_page(const TextArea& area, const MessageLines& lines, size_t first) {
+    const ColourScheme& c = colour_scheme;
+    scroll_window(0, c.help_text_fg, c.help_text_bg, area.top, area.first_col - 1, area.bottom,
+                  area.last_col + 1, 0);
+    size_t k = first;
+    for (int row = 0; row < area.per_page; ++row) {
+        put_text_at(area.top + row, area.first_col, c.help_text_fg, c.help_text_bg, lines[k].text.c_str());
+        if (lines[k].mark == '>') break;
+        k = (k + 1) % lines.size();
+    }
+}
+
+// The title goes on the frame's background in a colour that stands out from it.
+int title_colour() {
+    const ColourScheme& c = colour_scheme;
+    return c.help_bold_fg != c.help_border_bg ? c.help_bold_fg : c.help_border_fg;
+}
+
+void show_message(int n) {
+    MessageGeometry g;
+    MessageLines lines;
+    if (read_message(help_handle, n, &g, &lines) != 0) return;
+    const ColourScheme& c = colour_scheme;
+
+    std::vector<uint8_t> under(static_cast<size_t>(rect_bytes(g.top, g.left, g.bottom, g.right)));
+    std::vector<uint8_t> message_line(static_cast<size_t>(rect_bytes(prompt_row, 0, prompt_row, 79)));
+    save_rect(g.top, g.left, g.bottom, g.right, under.data());
+    save_rect(prompt_row, 0, prompt_row, 79, message_line.data());
+
+    const int margin = g.right - g.left - 1 <= 2 ? 1 : 2;
+    const TextArea area{g.top + 1, g.bottom - 1, g.left + margin, g.right - margin, g.bottom - g.top - 1};
+    open_box(g.left, g.top, g.right, g.bottom, g.style, c.help_border_fg, c.help_border_bg, title_colour(),
+             g.title.c_str());
+
+    const size_t first_text = lines.size() > 1 ? 1 : 0;
+    const size_t last_line = lines.size() - 1;
+    size_t first = first_text;
+    if (area.per_page > 0) show_page(area, lines, first);
+
+    if (area.per_page <= 0 || g.line_count <= area.per_page) {
+        show_prompt("Press any key to exit help message.");
+        int code = 0;
+        read_key(&code);
+    } else {
+        const int pages = (g.line_count + area.per_page - 1) / area.per_page;
+        int page = 1;
+        show_prompt("Press PgDn key to go to next page or any other key to exit.");
+        for (;;) {
+            int code = 0;
+            const int extended = read_key(&code);
+            if (extended == 0 || (code != key_pgdn && code != key_pgup)) break;
+            if ((code == key_pgdn && page == pages) || (code == key_pgup && page == 1)) continue;
+            const size_t step = static_cast<size_t>(area.per_page);
+            if (code == key_pgdn) {
+                first = first + step > last_line ? last_line : first + step;
+                ++page;
+            } else {
+                first = first < first_text + step ? first_text : first - step;
+                --page;
+            }
+            show_page(area, lines, first);
+            if (page == 1) show_prompt("Press PgDn key to go to next page or any other key to exit.");
+            else if (page == pages) show_prompt("Press PgUp key to go to previous page or any other key to exit.");
+            else show_prompt("Press PgDn key to go to next page or PgUp to go to previous page.");
+        }
+    }
+    restore_rect(g.top, g.left, g.bottom, g.right, under.data());
+    restore_rect(prompt_row, 0, prompt_row, 79, message_line.data());
+}
+
+}  // namespace
+
+int show_help(int n) {
+    if (n == 0) return open_help_file();
+    if (n == -1) {
+        const int result = help_handle >= 0 ? dos_close(help_handle) : -1;
+        help_handle = -1;
+        return result;
+    }
+    if (n > 0 && help_handle >= 0) show_message(n);
+    return 0;
+}

@@ -1,0 +1,14 @@
+// The help viewer: numbered messages in a framed window over the text screen.
+//
+// show_help(0) opens the file named by help_file_name, show_help(-1) closes it, and
+// show_help(n) shows message n in its window, paging with PgDn and PgUp, until a key
+// ends it; the screen under the window and the message line are then restored.  With
+// no file open every request does nothing.
+#pragma once
+
+#include <string>
+
+extern std::string help_file_name;
+extern int help_handle;  // -1 when no help file is open
+
+int show_help(int n);

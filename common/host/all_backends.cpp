@@ -1,0 +1,6 @@
+#include "common/host/all_backends.h"
+
+#include "common/host/headless/headless_backend.h"
+#include "common/host/host.h"
+
+void install_backends() { host_register_backend(&headless_backend); }

@@ -1,0 +1,4 @@
+// Registers every backend a program is linked with: terminal, window and headless.
+#pragma once
+
+void install_backends();

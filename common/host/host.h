@@ -1,0 +1,143 @@
+// The host layer: the PC hardware the system was written for, kept as plain state.
+//
+// The library never talks to a display for each cell or pixel.  Like the PC it writes
+// into video memory (the text page and, in graphics modes, the pixel surface) and
+// reads a key queue; a backend is the monitor and the keyboard.  Three backends exist:
+//
+//   terminal   the text page mirrored into the terminal (ncursesw)
+//   window     the pixel surface in a window (SDL2)
+//   headless   nothing shown; keys from a script; snapshots on request
+//
+// The display is opened the first time a program writes to the screen or asks for a
+// key, so a program that ends before that (a wrong start, say) works anywhere.
+//
+// Host settings are environment variables with the QOR_ prefix; the README lists them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// ---------------------------------------------------------------------------------
+// Video memory
+// ---------------------------------------------------------------------------------
+
+constexpr int text_rows = 25;
+constexpr int text_page_bytes = 4096;  // page stride in text video memory
+constexpr int text_pages = 8;
+
+struct CursorPosition {
+    int16_t row = 0;
+    int16_t col = 0;
+};
+
+// A graphics mode as the host provides it: a surface of its size and colour rules.
+struct PixelSurface {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // one colour index per pixel, rows top to bottom
+};
+
+struct VideoState {
+    int16_t mode = 3;          // BIOS video mode in effect
+    int16_t columns = 80;      // text columns of that mode
+    int16_t active_page = 0;
+    bool monochrome_adapter = false;  // the equipment list reports a monochrome initial mode
+    std::array<CursorPosition, text_pages> cursor{};
+    uint8_t cursor_start = 6;  // cursor start scan line register (bit 5 set: hidden)
+    uint8_t cursor_end = 7;
+    // Character byte then attribute byte for each cell; cell (row, col) of page p at
+    // (col + row * columns) * 2 + p * 4096.
+    std::array<uint8_t, text_pages * text_page_bytes> text_memory{};
+
+    PixelSurface surface;               // the graphics surface of a graphics mode
+    std::array<uint8_t, 16> palette{};  // EGA palette: colour numbers 0 to 63
+    uint8_t cga_colour_select = 0;      // CGA colour-select register
+    int16_t hercules_page = 0;
+
+    bool cursor_hidden() const { return (cursor_start & 0x20) != 0; }
+};
+
+// The process-wide video memory.
+VideoState& video();
+
+// Cell access on a page (no bounds beyond the page; callers check rows and columns).
+inline uint8_t* text_cell(VideoState& v, int page, int row, int col) {
+    return &v.text_memory[static_cast<std::size_t>(page * text_page_bytes + (col + row * v.columns) * 2)];
+}
+
+// True for the text modes 0 to 3 and 7.
+bool is_text_mode(int mode);
+
+// The BIOS mode set: records the mode, sets the column count, clears the text page
+// (blanks of attribute 7) or the pixel surface, homes the cursor of every page.  Bit 7
+// of the request keeps video memory as it was.  Modes the host has no surface for are
+// recorded with an empty surface.
+void bios_set_mode(int mode);
+
+// Size of the pixel surface of a graphics mode (0 x 0 for text modes and unknown ones).
+void mode_geometry(int mode, int* width, int* height);
+
+// ---------------------------------------------------------------------------------
+// Keys
+// ---------------------------------------------------------------------------------
+
+// A PC key event: an ordinary key is its ASCII code with extended 0; a key without an
+// ASCII value is its scan code with extended 1.
+struct KeyEvent {
+    uint16_t code = 0;
+    uint16_t extended = 0;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// 1 when a key is waiting (without taking it), else 0.
+int host_key_waiting();
+// Waits for and removes one key.
+KeyEvent host_read_key();
+
+// ---------------------------------------------------------------------------------
+// Speaker and clock
+// ---------------------------------------------------------------------------------
+
+// Sounds freq_hz for duration_ticks timer ticks (18.2 a second).
+void host_tone(int freq_hz, int duration_ticks);
+// The system timer tick count.
+uint32_t host_ticks();
+
+// ---------------------------------------------------------------------------------
+// Display
+// ---------------------------------------------------------------------------------
+
+// Opens the display on first use and shows video memory as it is now.  Text screen
+// operations call host_screen_written(); the display is refreshed before every key wait.
+void host_screen_written();
+void host_present();
+// Tells the backend that the video mode changed (after bios_set_mode).
+void host_mode_changed();
+// Headless snapshot of the screen (no-op elsewhere); name empty for the next number.
+void host_snapshot(const char* name);
+// Ends the program: closes the display, restoring the terminal, then exits.
+[[noreturn]] void host_exit(int status);
+
+// ---------------------------------------------------------------------------------
+// Backends
+// ---------------------------------------------------------------------------------
+
+struct Backend {
+    const char* name;
+    int (*open)();                       // 0, or negative when unusable
+    void (*present)(const VideoState&);
+    bool (*next_key)(KeyEvent* key, int wait_ms);  // wait_ms < 0 waits without limit
+    void (*tone)(int freq_hz, int duration_ticks);
+    void (*mode_changed)(const VideoState&);
+    void (*snapshot)(const VideoState&, const char* name);
+    void (*close)();
+};
+
+// Each program's main registers the backends it is linked with.
+void host_register_backend(const Backend* backend);
+// The backend in use (opening the display if needed); for tests and diagnostics.
+const Backend* host_backend();
+// Forget the open backend (tests that run several programs in one process).
+void host_reset_for_tests();

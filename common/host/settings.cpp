@@ -1,0 +1,8 @@
+#include "common/host/settings.h"
+
+#include <cstdlib>
+
+std::string host_setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}

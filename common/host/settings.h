@@ -1,0 +1,7 @@
+// Host settings: environment variables with the QOR_ prefix (the system itself reads none).
+#pragma once
+
+#include <string>
+
+// The value of a host setting, or "" when it is not set.
+std::string host_setting(const char* name);

@@ -1,0 +1,89 @@
+// The character screen: cells with colour attributes on the active text page, the
+// cursor, window clearing and scrolling, framed boxes, saved rectangles.
+//
+// The grid is 25 rows by 80 columns (40 in video modes 0 and 1); row 24 is the message
+// line.  Every writing operation takes a foreground fg (0 to 15, or 16 to 31 for the
+// same colour blinking) and a background bg (0 to 7).  Refused arguments give the
+// negative results listed with each operation; callers may ignore them.
+#pragma once
+
+#include <cstdint>
+
+// Attribute byte of a colour pair: bit 7 blink, bits 6-4 background, bits 3-0 foreground.
+uint8_t text_attribute(int fg, int bg);
+// The attribute the window clearing operations use: bg * 16 + fg, or with fg 16 and
+// above (bg * 16 + fg - 16) | 0x80; bg is not masked.
+uint8_t window_attribute(int fg, int bg);
+
+// Cell output at the cursor.
+void put_cells(int count, int ch, int fg, int bg);
+void put_chars(int count, int ch);
+void put_char_teletype(int ch, int colour);
+void put_cell_advance(int ch, int fg, int bg);
+void put_text(const char* text, int fg, int bg);
+int put_text_at(int row, int col, int fg, int bg, const char* text);
+int put_text_centred(const char* text, int fg, int bg);
+int blank_cells(int row, int col, int n);
+
+// The cursor.
+void set_cursor(int row, int col);
+void get_cursor(int* row, int* col);
+void cursor_right();
+int cursor_left();
+int set_cursor_shape(int hidden, int start, int end);
+void get_video_state(int* mode, int* columns, int* page);
+
+// Windows and boxes.
+int clear_screen(int fg, int bg);
+int scroll_window(int lines, int fg, int bg, int top, int left, int bottom, int right, int down);
+void draw_box(int top, int bottom, int left, int right, int style, int fg, int bg, int title_fg,
+              const char* title);
+int open_box(int left, int top, int right, int bottom, int style, int fg, int bg, int title_fg,
+             const char* title);
+void draw_divider(int row, int col, int width, int fg, int bg);
+
+// Saved rectangles: (bottom - top + 1) x (right - left + 1) cells of two bytes
+// (character, attribute), rows from the top, each from its left column.
+int save_rect(int top, int left, int bottom, int right, uint8_t* buffer);
+int restore_rect(int top, int left, int bottom, int right, const uint8_t* buffer);
+// Bytes a saved rectangle needs.
+inline int rect_bytes(int top, int left, int bottom, int right) {
+    const int rows = bottom - top + 1, cols = right - left + 1;
+    return rows > 0 && cols > 0 ? rows * cols * 2 : 0;
+}
+
+// The keyboard and the speaker.
+int key_waiting();
+int read_key(int* code);
+int flush_keys();
+void tone(int freq_hz, int duration_ticks);
+void beep();
+
+// Key codes the system acts on (with extended 1 unless noted).
+constexpr int key_break = 3;
+constexpr int key_f1 = 59;
+constexpr int key_home = 71;
+constexpr int key_up = 72;
+constexpr int key_pgup = 73;
+constexpr int key_left = 75;
+constexpr int key_right = 77;
+constexpr int key_end = 79;
+constexpr int key_down = 80;
+constexpr int key_pgdn = 81;
+constexpr int key_ins = 82;
+constexpr int key_del = 83;
+constexpr int key_ctrl_left = 115;
+constexpr int key_ctrl_right = 116;
+constexpr int key_ctrl_end = 117;
+constexpr int key_ctrl_pgdn = 118;
+constexpr int key_ctrl_home = 119;
+constexpr int key_ctrl_pgup = 132;
+// Character keys (extended 0).
+constexpr int key_ctrl_d = 4;
+constexpr int key_backspace = 8;
+constexpr int key_ctrl_enter = 10;
+constexpr int key_ctrl_k = 11;
+constexpr int key_enter = 13;
+constexpr int key_esc = 27;
+constexpr int key_plus = 43;
+constexpr int key_ctrl_backspace = 127;

@@ -1,0 +1,187 @@
+#include "common/files/system_parameters.h"
+
+#include "common/files/calendar.h"
+#include "common/help/help_viewer.h"
+#include "common/host/host.h"
+#include "tests/support/test_support.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct SystemParametersTest : ::testing::Test {
+    ScratchDir dir;
+    char old_cwd[4096] = {};
+    void SetUp() override {
+        reset_system_parameters();
+        std::strcpy(date_format, "MDY/");
+        ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
+        ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+        start_headless("");
+    }
+    void TearDown() override {
+        ASSERT_EQ(::chdir(old_cwd), 0);
+        reset_system_parameters();
+        ::unsetenv("QOR_TODAY");
+    }
+};
+
+ParameterStrings sample_strings() {
+    return {"C:\\QOR\\DATA", "EGA", "HPL", "COM2", "2400", "555-1234", "USER01", "PW", "CC", "dj-secret", "G", "Y", "N"};
+}
+
+TEST_F(SystemParametersTest, StringsDeriveTheParameters) {
+    struct Case {
+        const char* name;
+        ParameterStrings strings;
+        const char* data_path;
+        int com_port_index, baud, network_index;
+        const char* logon;
+    };
+    const Case cases[] = {
+        {"sample", sample_strings(), "C:\\QOR\\DATA\\", 1, 2400, 6, "USER01 PW CC"},
+        {"path with backslash", {"D:\\MARKET\\", "", "", "COM1", " -12x", "", "", "", "", "", "A", "", ""},
+         "D:\\MARKET\\", 0, -12, 0, "  "},
+        {"empty", {}, "\\", 0, 0, 0, "  "},
+        {"network before A", {"X", "", "", "COM", "300", "", "", "", "", "", "*", "", ""}, "X\\", 0, 300, 0, "  "},
+        {"fourteen characters", {"C:\\A2345678901", "", "", "", "", "", "", "", "", "", "", "", ""},
+         "C:\\A2345678901\\", 0, 0, 0, "  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apply_parameters(c.strings);
+        EXPECT_EQ(data_path, c.data_path);
+        EXPECT_EQ(com_port_index, c.com_port_index);
+        EXPECT_EQ(baud, c.baud);
+        EXPECT_EQ(network_index, c.network_index);
+        EXPECT_EQ(logon_string, c.logon);
+    }
+}
+
+TEST_F(SystemParametersTest, EncodeKeepsWhatTheLayoutDoesNotDescribe) {
+    Block block;
+    for (size_t k = 0; k < block.size(); ++k) block[k] = static_cast<uint8_t>(k * 7 + 3);
+    colour_scheme = colour_defaults;
+    holiday_table.day = {3654, 3703, 3756, 3801, 3838, 3899, 3979, 4012, -300, 0};
+    const Block before = block;
+    encode_parameter_block(block, sample_strings());
+
+    EXPECT_EQ(get_text(block, 0, 14), "C:\\QOR\\DATA");
+    EXPECT_EQ(block[11], 0);
+    EXPECT_EQ(get_text(block, 56, 10), "dj-secret");
+    EXPECT_EQ(block[212 + 14], 0xAC);   // Christmas 1990, day 4012
+    EXPECT_EQ(block[212 + 15], 0x0F);
+    EXPECT_EQ(block[210], 0xFD);
+    EXPECT_EQ(block[211], 0x00);
+    for (int k = 69; k < 150; ++k) ASSERT_EQ(block[static_cast<size_t>(k)], before[static_cast<size_t>(k)]) << k;
+    for (int k = 232; k < 512; ++k) ASSERT_EQ(block[static_cast<size_t>(k)], before[static_cast<size_t>(k)]) << k;
+
+    // Decoding the block gives everything back, the negative holiday included.
+    reset_system_parameters();
+    ParameterStrings strings;
+    decode_parameter_block(block, strings, true);
+    EXPECT_EQ(strings, sample_strings());
+    EXPECT_EQ(std::memcmp(&colour_scheme, &colour_defaults, sizeof colour_scheme), 0);
+    EXPECT_EQ(holiday_table.day[8], -300);
+    EXPECT_EQ(init_mark, 253);
+
+    // Without strings only the words are decoded.
+    ParameterStrings untouched;
+    untouched[0] = "kept";
+    decode_parameter_block(block, untouched, false);
+    EXPECT_EQ(untouched[0], "kept");
+}
+
+TEST_F(SystemParametersTest, SaveWritesOnlyAnExistingFileAndKeepsItsPermissions) {
+    Block block{};
+    EXPECT_EQ(save_parameter_block(block), -1);   // never created here
+    EXPECT_NE(::access("SYSPARMS.IDX", F_OK), 0);
+    write_file(dir.file("SYSPARMS.IDX"), std::string(600, 'x'));
+    ASSERT_EQ(::chmod(dir.file("SYSPARMS.IDX").c_str(), 0600), 0);
+    encode_parameter_block(block, sample_strings());
+    EXPECT_EQ(save_parameter_block(block), 0);
+    const std::string bytes = read_file(dir.file("SYSPARMS.IDX"));
+    ASSERT_EQ(bytes.size(), 600u);
+    EXPECT_EQ(bytes.substr(0, 11), "C:\\QOR\\DATA");
+    EXPECT_EQ(bytes.substr(512), std::string(88, 'x'));
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("SYSPARMS.IDX").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A parameter file with the given Christmas and New Year's Day entries.
+void write_parameters(const std::string& path, int new_year, int christmas, size_t length = 512) {
+    Block block{};
+    colour_scheme = colour_defaults;
+    holiday_table.day = {static_cast<int16_t>(new_year), 0, 0, 0, 0, 0, 0, static_cast<int16_t>(christmas), 0, 0};
+    encode_parameter_block(block, sample_strings());
+    write_file(path, std::vector<uint8_t>(block.begin(), block.begin() + static_cast<long>(length)));
+    reset_system_parameters();
+}
+
+TEST_F(SystemParametersTest, OutdatedHolidaysAreTested) {
+    const int16_t today = 17158;   // 12/22/26
+    struct Case {
+        const char* name;
+        int new_year, christmas;
+        bool warns;
+    };
+    constexpr Case cases[] = {
+        {"Christmas today", 17167, 17158, false},
+        {"Christmas yesterday", 17167, 17157, true},
+        {"no New Year's Day", 0, 17161, true},
+        {"negative New Year's Day", -5, 17161, false},
+        {"this year's table", 16806, 17161, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holiday_table.day[0] = static_cast<int16_t>(c.new_year);
+        holiday_table.day[7] = static_cast<int16_t>(c.christmas);
+        EXPECT_EQ(holidays_outdated(today), c.warns);
+    }
+}
+
+TEST_F(SystemParametersTest, LoaderReadsTheFileAndWarns) {
+    ::setenv("QOR_TODAY", "12/26/2026", 1);
+    write_parameters(dir.file("SYSPARMS.IDX"), 16806, 17161);
+    // The library help file is opened for the warning and the module's is restored.
+    write_file(dir.file("QORLIB.MSG"), std::vector<uint8_t>(512, 0));
+    help_file_name = "ZADERE1.DAZ";
+    load_system_parameters();
+    EXPECT_EQ(data_path, "C:\\QOR\\DATA\\");
+    EXPECT_EQ(graphics_board, "EGA");
+    EXPECT_EQ(holiday_table.day[7], 17161);
+    EXPECT_EQ(colour_scheme.help_text_fg, 14);
+    EXPECT_EQ(help_file_name, "ZADERE1.DAZ");
+    EXPECT_EQ(help_handle, -1);   // ZADERE1.DAZ does not exist here
+}
+
+TEST_F(SystemParametersTest, ShortEmptyAndMissingFilesLoadWhatIsThere) {
+    struct Case {
+        const char* name;
+        size_t length;   // 0: an empty file; SIZE_MAX: no file
+        const char* data_path;
+        int screen_fg;
+    };
+    constexpr Case cases[] = {
+        {"missing", SIZE_MAX, "", 0},
+        {"empty", 0, "", 0},
+        {"only the texts", 69, "C:\\QOR\\DATA\\", 0},   // the bytes read decode as they stand
+        {"up to the colours", 152, "C:\\QOR\\DATA\\", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(dir.file("SYSPARMS.IDX").c_str());
+        if (c.length != SIZE_MAX) write_parameters(dir.file("SYSPARMS.IDX"), 0, 0, c.length);
+        reset_system_parameters();
+        ::setenv("QOR_TODAY", "12/22/2026", 1);
+        load_system_parameters();   // a short file has no holidays: the warning finds no file to show
+        EXPECT_EQ(data_path, c.data_path);
+        EXPECT_EQ(colour_scheme.screen_fg, c.screen_fg);
+    }
+}
+
+}  // namespace

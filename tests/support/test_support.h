@@ -1,0 +1,40 @@
+// Helpers shared by the tests: scratch folders, fixtures as hex, running programs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary directory, removed when the object goes.
+struct ScratchDir {
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string path;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+// Bytes from hex text ("ac 0f fd00"; blanks ignored).
+std::vector<uint8_t> hex_bytes(const std::string& hex);
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+void write_file(const std::string& path, const std::vector<uint8_t>& content);
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs a program of the build (bin/NAME) in dir with extra environment settings, its
+// standard input from /dev/null.
+RunResult run_program(const std::string& name, const std::vector<std::string>& args, const std::string& dir,
+                      const std::map<std::string, std::string>& env);
+
+// The path of a program or message file in the build's bin/ folder.
+std::string bin_path(const std::string& name);
+
+// Sets the headless key script for in-process tests and starts from a fresh screen.
+void start_headless(const std::string& keys, const std::string& snapshot_dir = "");

@@ -1,0 +1,17 @@
+// The test binary runs the library against the headless backend.
+#include "common/host/headless/headless_backend.h"
+#include "common/host/host.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::setenv("QOR_DISPLAY", "headless", 1);
+    ::unsetenv("QOR_KEYS");
+    ::unsetenv("QOR_KEYS_FILE");
+    ::unsetenv("QOR_SNAPSHOT_DIR");
+    ::unsetenv("QOR_TODAY");
+    host_register_backend(&headless_backend);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

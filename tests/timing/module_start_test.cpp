@@ -1,0 +1,136 @@
+#include "common/files/block_file.h"
+#include "common/files/system_parameters.h"
+#include "common/tui/text_screen.h"
+#include "tests/support/test_support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* refusal = "Please type DODI <CR> to Start QOR Brasquillion\n";
+
+TEST(ModuleStartTest, OnlyTheMenuProgramsStartRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"start"}, true},
+        {{"start", "4000", "0", "5", "3", "5", "1"}, true},   // lower case
+        {{"S", "4000", "0"}, true},                           // fewer than seven arguments
+        {{}, true},
+        {{"S", "4000", "0", "9", "3", "5", "1"}, false},
+        {{"Start", "4000", "anything", "x", "3", "5", "1"}, false},   // a non-numeric code runs nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0] + " with " + std::to_string(c.args.size()));
+        ScratchDir dir;
+        // No display and no terminal: a start that shows nothing needs neither.
+        const RunResult r = run_program("timing", c.args, dir.path, {});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.refused ? refusal : "");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path));   // no file was touched
+    }
+}
+
+struct WarningTest : ::testing::Test {
+    ScratchDir dir, snaps;
+    void SetUp() override {
+        std::filesystem::copy_file(bin_path("QORLIB.MSG"), dir.file("QORLIB.MSG"));
+        std::filesystem::copy_file(bin_path("ZADERE1.DAZ"), dir.file("ZADERE1.DAZ"));
+    }
+    void write_parameters(int christmas) {
+        Block block{};
+        colour_scheme = colour_defaults;
+        holiday_table.day = {16438, 0, 0, 0, 0, 0, 0, static_cast<int16_t>(christmas), 0, 0};
+        ParameterStrings strings;
+        strings[0] = "C:\\QOR\\DATA";
+        encode_parameter_block(block, strings);
+        write_file(dir.file("SYSPARMS.IDX"), std::vector<uint8_t>(block.begin(), block.end()));
+        reset_system_parameters();
+    }
+    RunResult run(const std::string& keys) {
+        return run_program("timing", {"S", "17158", "0", "9", "3", "5", "1"}, dir.path,
+                           {{"QOR_DISPLAY", "headless"}, {"QOR_KEYS", keys}, {"QOR_SNAPSHOT_DIR", snaps.path},
+                            {"QOR_TODAY", "12/26/2025"}});
+    }
+    std::vector<std::string> rows(const std::string& name) const {
+        std::vector<std::string> out;
+        std::string text = read_file(snaps.file(name));
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = text.find('\n', at);
+            out.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return out;
+    }
+};
+
+TEST_F(WarningTest, OutdatedHolidaysShowTheWarningUntilAKey) {
+    write_parameters(16796);   // Christmas 2025 was yesterday
+    const RunResult r = run("@snap:warning Y");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> text = rows("warning.txt"), attr = rows("warning.attr");
+    ASSERT_EQ(text.size(), 25u);
+    // The window of message 1's index entry: rows 4 to 18, columns 8 to 71, double frame.
+    const auto bars = [](int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k) s += "═";
+        return s;
+    };
+    EXPECT_EQ(text[4], std::string(8, ' ') + "╔" + bars(17) + " Holiday Table Out of Date " + bars(18) + "╗" +
+                           std::string(8, ' '));
+    EXPECT_NE(text[5].find("║ The exchange holiday table in SYSPARMS.IDX is out of date:"), std::string::npos);
+    EXPECT_EQ(text[18].substr(0, 8), std::string(8, ' '));
+    EXPECT_NE(text[24].find("Press any key to exit help message."), std::string::npos);
+    EXPECT_EQ(attr[4].substr(8 * 3, 2), "4F");    // help frame colours, white on red
+    EXPECT_EQ(attr[5].substr(10 * 3, 2), "0E");   // help text colours, yellow on black
+    EXPECT_EQ(attr[24].substr(0, 2), "4E");       // help prompt colours
+    EXPECT_EQ(attr[0].substr(0, 2), "07");        // the cleared screen
+    // After the key the screen is as the window found it: blank, in the screen colours.
+    const std::vector<std::string> after = rows("exit.txt"), after_attr = rows("exit.attr");
+    ASSERT_EQ(after.size(), 25u);
+    for (size_t k = 0; k < 25; ++k) {
+        EXPECT_EQ(after[k], std::string(80, ' ')) << k;
+        EXPECT_EQ(after_attr[k].find_first_not_of("07 "), std::string::npos) << k;
+    }
+}
+
+TEST_F(WarningTest, CurrentHolidaysStartWithoutAScreen) {
+    write_parameters(16796);
+    const RunResult r = run_program("timing", {"S", "17158", "0", "9", "3", "5", "1"}, dir.path, {{"QOR_TODAY", "12/25/2025"}});
+    EXPECT_EQ(r.status, 0) << r.err;   // Christmas today: no warning, and no display needed
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(WarningTest, AWarningWithoutADisplayIsRefusedInOneLine) {
+    write_parameters(16796);
+    const RunResult r = run_program("timing", {"S", "17158", "0", "9", "3", "5", "1"}, dir.path, {{"QOR_TODAY", "12/26/2025"}});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("QOR_DISPLAY=headless"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST_F(WarningTest, ScriptRunningOutEndsWithStatusThree) {
+    write_parameters(16796);
+    const RunResult r = run("");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(read_file(snaps.file("end.txt")).find("Holiday Table Out of Date"), std::string::npos);
+    EXPECT_EQ(read_file(snaps.file("events.log")), "snap end\n");
+}
+
+TEST_F(WarningTest, DamagedParameterFilesStartQuietly) {
+    for (size_t length : {size_t{0}, size_t{1}, size_t{100}, size_t{211}}) {
+        SCOPED_TRACE(length);
+        write_parameters(16796);
+        const std::string full = read_file(dir.file("SYSPARMS.IDX"));
+        write_file(dir.file("SYSPARMS.IDX"), full.substr(0, length));
+        // A file too short to hold the holidays has no New Year's Day: the warning shows.
+        const RunResult r = run("x");
+        EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << r.err;
+    }
+}
+
+}  // namespace

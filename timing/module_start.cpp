@@ -1,0 +1,35 @@
+#include "timing/module_start.h"
+
+#include "common/files/calendar.h"
+#include "common/files/system_parameters.h"
+#include "common/help/help_viewer.h"
+#include "common/program_settings.h"
+
+#include <cstdio>
+
+int module_main(int argc, const char* const* argv) {
+    // Only the menu program starts the module, always with seven arguments.
+    if (argc < 8 || argv[1][0] != 'S') {
+        std::printf("Please type DODI <CR> to Start QOR Brasquillion\n");
+        return 0;
+    }
+    end_date = static_cast<int16_t>(decimal_value(argv[2]));
+    text_mode = static_cast<int16_t>(decimal_value(argv[5]));
+    board_code = static_cast<int16_t>(decimal_value(argv[6]));
+    colour_display = static_cast<int16_t>(decimal_value(argv[7]));
+
+    std::snprintf(date_format, sizeof date_format, "MDY/");
+    help_file_name = "ZADERE1.DAZ";
+    show_help(0);
+    load_system_parameters();
+
+    switch (decimal_value(argv[4])) {
+        case 2:  // data maintenance
+        case 3:  // market timing chart printout
+        case 5:  // market timing screen
+        default: break;
+    }
+
+    show_help(-1);
+    return 0;
+}
