@@ -1,0 +1,20 @@
+#include "timing/engine/indicator_constants.h"
+
+IndicatorConstants indicator_constants;
+
+namespace {
+
+constexpr int16_t IndicatorConstants::*members[indicator_constant_count] = {
+    &IndicatorConstants::phase_short,     &IndicatorConstants::phase_long,      &IndicatorConstants::va_days,
+    &IndicatorConstants::obv_days,        &IndicatorConstants::ad_short_days,   &IndicatorConstants::ad_long_days,
+    &IndicatorConstants::stoch_days,      &IndicatorConstants::sksd_days,       &IndicatorConstants::adx_days,
+    &IndicatorConstants::mfi_days,        &IndicatorConstants::hilo_days,       &IndicatorConstants::zoom_days,
+    &IndicatorConstants::macd_short,      &IndicatorConstants::macd_long,       &IndicatorConstants::macd_signal_days,
+    &IndicatorConstants::volosc_fast_pct, &IndicatorConstants::volosc_slow_pct, &IndicatorConstants::trin_days,
+    &IndicatorConstants::dmi_days,        &IndicatorConstants::volidx_days,     &IndicatorConstants::zigzag_pct,
+};
+
+}  // namespace
+
+int16_t& constant_at(IndicatorConstants& k, int index) { return k.*members[index]; }
+int16_t constant_at(const IndicatorConstants& k, int index) { return k.*members[index]; }

@@ -1,0 +1,3 @@
+#include "timing/workspace.h"
+
+Workspace workspace;
