@@ -125,6 +125,60 @@ void load_system_parameters() {
     // The strings go out of scope here; the passwords live on only in the parameters.
 }
 
+Block default_parameter_block(int drive, int board, int mode, int colour, int16_t today) {
+    Block block{};
+    ParameterStrings strings;
+    strings[0] = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\QOR\\DATA";
+    switch (board) {
+        case 1: strings[1] = "HER"; break;
+        case 2: strings[1] = "CGA"; break;
+        case 3: strings[1] = "EGA"; break;
+        case 5: strings[1] = "VGA"; break;
+        default: break;
+    }
+    strings[2] = "OTH";
+    strings[3] = "COM1";
+    strings[4] = "1200";
+    strings[10] = "E";
+    strings[11] = "N";
+    strings[12] = "N";
+    for (int k = 0; k < 13; ++k)
+        put_text_field(block, parameter_field_start[k], parameter_field_width(k), strings[static_cast<size_t>(k)]);
+    put_word(block, created_day_offset, today);
+
+    ColourScheme scheme = mono_defaults;
+    if (mode == 3 && colour == 1) {
+        scheme = colour_defaults;
+        if (board != 3 && board != 5) {
+            // Without an EGA or VGA the plots keep the black and white plot colours.
+            scheme.plot_selection = mono_defaults.plot_selection;
+            scheme.plot_price = mono_defaults.plot_price;
+            scheme.plot_bands = mono_defaults.plot_bands;
+            scheme.plot_within = mono_defaults.plot_within;
+        }
+    }
+    for (int k = 0; k < colour_word_count; ++k)
+        put_word(block, colour_scheme_offset + 2 * k, static_cast<int16_t>(colour_word(scheme, k)));
+    put_word(block, init_mark_offset, static_cast<int16_t>(init_mark_value));
+
+    // The named holidays of 1990, built as date texts in the date format's order.
+    static constexpr const char* months[8] = {"01", "02", "04", "05", "07", "09", "11", "12"};
+    static constexpr const char* days[8] = {"01", "19", "13", "28", "04", "03", "22", "25"};
+    for (int k = 0; k < 8; ++k) {
+        std::string text;
+        for (int part = 0; part < 3; ++part) {
+            if (part > 0) text += date_format[3];
+            switch (date_format[part]) {
+                case 'M': text += months[k]; break;
+                case 'D': text += days[k]; break;
+                default: text += "90"; break;
+            }
+        }
+        put_word(block, holiday_table_offset + 2 * k, date_to_day(text.c_str()));
+    }
+    return block;
+}
+
 void use_library_help() {
     remembered_help_name = help_file_name;
     if (!remembered_help_name.empty()) show_help(-1);

@@ -101,6 +101,11 @@ void load_system_parameters();
 // New Year's Day.
 bool holidays_outdated(int16_t today);
 
+// The block of a newly created parameter file: the current drive's "X:\QOR\DATA", the
+// board text of board_code, the default printer, port and flags, today as created_day,
+// the colour scheme chosen from the display, the init mark and the 1990 holidays.
+Block default_parameter_block(int drive, int board, int mode, int colour, int16_t today);
+
 // The help-file switch of the loader and of the set-up screens.
 void use_library_help();
 void restore_module_help();

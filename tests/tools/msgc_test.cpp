@@ -84,12 +84,19 @@ TEST(MsgcTest, CompiledFilesReadBackThroughTheViewer) {
 TEST(MsgcTest, ToolRefusesAndWritesNothing) {
     ScratchDir dir;
     write_file(dir.file("bad.txt"), "@message 1\n@rows 1 4\n@columns 1 9\n" + std::string(90, 'x') + "\n@end\n");
-    const RunResult r = run_program("msgc", {dir.file("bad.txt"), dir.file("OUT.MSG")}, dir.path, {});
+    const RunResult r = run_program("msgc", {dir.file("bad.txt"), "-o", dir.file("OUT.MSG")}, dir.path, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("bad.txt:4:"), std::string::npos) << r.err;
     EXPECT_FALSE(dos_file_exists(dir.file("OUT.MSG").c_str()));
+    // A number used in two sources of one file is refused, naming both places.
+    write_file(dir.file("a.txt"), "@message 5\n@rows 1 3\n@columns 1 9\n@end\n");
+    write_file(dir.file("b.txt"), "\n@message 5\n@rows 1 3\n@columns 1 9\n@end\n");
+    const RunResult twice = run_program("msgc", {dir.file("a.txt"), dir.file("b.txt"), "-o", dir.file("OUT.MSG")}, dir.path, {});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("b.txt:2: duplicate message number 5 (first at "), std::string::npos) << twice.err;
+    EXPECT_FALSE(dos_file_exists(dir.file("OUT.MSG").c_str()));
     write_file(dir.file("good.txt"), "");
-    EXPECT_EQ(run_program("msgc", {dir.file("good.txt"), dir.file("OUT.MSG")}, dir.path, {}).status, 0);
+    EXPECT_EQ(run_program("msgc", {dir.file("good.txt"), "-o", dir.file("OUT.MSG")}, dir.path, {}).status, 0);
     EXPECT_EQ(read_file(dir.file("OUT.MSG")), std::string(512, '\0') .replace(506, 4, std::string("\x01\x00\x02\x00", 4)));
 }
 

@@ -1,43 +1,68 @@
 // msgc: compiles a message source into a message file.
-//   msgc SOURCE.txt OUTPUT.MSG
+//   msgc SOURCE.txt... -o OUTPUT
 #include "tools/msgc/message_compiler.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: msgc SOURCE.txt... -o OUTPUT\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: msgc SOURCE.txt OUTPUT\n"
-                    "Compiles a message source (see help/README.md) into a message file.\n");
+        std::printf("%s"
+                    "Compiles message sources (see help/README.md) into one message file.\n"
+                    "Several sources make one file; a message number may appear only once.\n",
+                    usage);
         return 0;
     }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: msgc SOURCE.txt OUTPUT\n");
+    std::vector<const char*> sources;
+    const char* output = nullptr;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "-o") == 0 && k + 1 < argc) output = argv[++k];
+        else sources.push_back(argv[k]);
+    }
+    if (output == nullptr || sources.empty()) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "msgc: %s cannot be read\n", argv[1]);
-        return 1;
+    std::vector<MessageSource> all;
+    std::vector<const char*> origin;  // the source of each message, for duplicate reports
+    for (const char* source : sources) {
+        std::ifstream in(source, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "msgc: %s cannot be read\n", source);
+            return 1;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<MessageSource> messages;
+        CompileError error;
+        if (!parse_message_source(text.str(), &messages, &error)) {
+            std::fprintf(stderr, "%s:%d: %s\n", source, error.line, error.reason.c_str());
+            return 1;
+        }
+        for (const MessageSource& m : messages) {
+            for (size_t k = 0; k < all.size(); ++k) {
+                if (all[k].number == m.number) {
+                    std::fprintf(stderr, "%s:%d: duplicate message number %d (first at %s:%d)\n", source,
+                                 m.source_line, m.number, origin[k], all[k].source_line);
+                    return 1;
+                }
+            }
+            all.push_back(m);
+            origin.push_back(source);
+        }
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::vector<MessageSource> messages;
-    CompileError error;
-    if (!parse_message_source(text.str(), &messages, &error)) {
-        std::fprintf(stderr, "%s:%d: %s\n", argv[1], error.line, error.reason.c_str());
-        return 1;
-    }
-    const std::vector<uint8_t> bytes = build_message_file(messages);
-    const std::string temporary = std::string(argv[2]) + ".tmp";
+    const std::vector<uint8_t> bytes = build_message_file(all);
+    const std::string temporary = std::string(output) + ".tmp";
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out || std::rename(temporary.c_str(), argv[2]) != 0) {
+    if (!out || std::rename(temporary.c_str(), output) != 0) {
         std::remove(temporary.c_str());
-        std::fprintf(stderr, "msgc: %s cannot be written\n", argv[2]);
+        std::fprintf(stderr, "msgc: %s cannot be written\n", output);
         return 1;
     }
     return 0;

@@ -185,3 +185,38 @@ TEST_F(SystemParametersTest, ShortEmptyAndMissingFilesLoadWhatIsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DefaultParametersTest, NewFilesFollowTheDisplay) {
+    struct Case {
+        const char* name;
+        int drive, board, mode, colour;
+        const char* path;
+        const char* board_text;
+        int plot_price, text_fg;
+    };
+    constexpr Case cases[] = {
+        {"EGA colour on D", 4, 3, 3, 1, "D:\\QOR\\DATA", "EGA", 12, 15},
+        {"CGA colour", 3, 2, 3, 1, "C:\\QOR\\DATA", "CGA", 7, 15},   // colour texts, black and white plots
+        {"VGA monochrome", 3, 5, 3, 0, "C:\\QOR\\DATA", "VGA", 7, 7},
+        {"Hercules", 3, 1, 7, 0, "C:\\QOR\\DATA", "HER", 7, 7},
+        {"CGA-compatible", 1, 4, 3, 1, "A:\\QOR\\DATA", "", 7, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Block b = default_parameter_block(c.drive, c.board, c.mode, c.colour, 17158);
+        EXPECT_EQ(get_text(b, 0, 14), c.path);
+        EXPECT_EQ(get_text(b, 14, 3), c.board_text);
+        EXPECT_EQ(get_text(b, 17, 3), "OTH");
+        EXPECT_EQ(get_text(b, 24, 4), "1200");
+        EXPECT_EQ(get_signed_word(b, 148), 17158);
+        EXPECT_EQ(get_unsigned_word(b, 198), c.plot_price);
+        EXPECT_EQ(get_unsigned_word(b, 168), c.text_fg);
+        EXPECT_EQ(get_unsigned_word(b, 210), 253);
+        const int holidays[10] = {3654, 3703, 3756, 3801, 3838, 3899, 3979, 4012, 0, 0};
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(get_signed_word(b, 212 + 2 * k), holidays[k]) << k;
+    }
+}
+
+}  // namespace
