@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,8 @@ VideoState make_start_video() {
         v.text_memory[k] = ' ';
         v.text_memory[k + 1] = 0x07;
     }
+    v.palette = default_palette(3);
+    v.cga_colour_select = 0x30;
     return v;
 }
 
@@ -29,9 +32,24 @@ const Backend* registered[max_backends] = {};
 int registered_count = 0;
 
 const Backend* active = nullptr;
+// The window that shows the graphics modes of a program whose display shows only text.
+const Backend* graphics_slot = nullptr;
 bool screen_dirty = false;
 bool exit_hook_installed = false;
 std::deque<KeyEvent> pending;
+std::string open_failure;
+
+// After the user closed the display: Escs delivered so far, and whether the program was
+// in a graphics mode when it happened.
+bool end_requested = false;
+bool end_requested_in_graphics = false;
+int escs_delivered = 0;
+constexpr int unheeded_esc_limit = 100;
+
+// The window shows a drawing in progress at this pace, so a long computation that
+// draws as it goes is seen as it goes (and the window keeps answering its desktop).
+constexpr auto live_refresh_interval = std::chrono::milliseconds(40);
+std::chrono::steady_clock::time_point last_present{};
 
 const Backend* find_registered(const char* name) {
     for (int k = 0; k < registered_count; ++k)
@@ -39,11 +57,55 @@ const Backend* find_registered(const char* name) {
     return nullptr;
 }
 
+void close_graphics_slot() {
+    if (graphics_slot != nullptr) {
+        const Backend* b = graphics_slot;
+        graphics_slot = nullptr;
+        b->close();
+    }
+}
+
 void close_active() {
+    close_graphics_slot();
     if (active != nullptr) {
         const Backend* b = active;
         active = nullptr;
         b->close();
+    }
+}
+
+// Backends that show the pixel surface themselves (headless takes it into snapshots).
+bool shows_pixels(const Backend* b) {
+    return std::strcmp(b->name, "window") == 0 || std::strcmp(b->name, "headless") == 0;
+}
+
+// The backend the user is looking at: the graphics window while it is open.
+const Backend* display_backend() { return graphics_slot != nullptr ? graphics_slot : active; }
+
+// The terminal is restored before the reason is shown, so the reason stays readable.
+[[noreturn]] void fail_display() {
+    close_active();
+    if (!open_failure.empty()) std::fprintf(stderr, "%s\n", open_failure.c_str());
+    std::exit(2);
+}
+
+// Opens the graphics window when a text-only display enters a graphics mode, and
+// closes it when the program is back in a text mode.
+void update_graphics_slot() {
+    if (active == nullptr || shows_pixels(active)) return;
+    if (shows_graphics(the_video)) {
+        if (graphics_slot != nullptr) return;
+        const Backend* window = find_registered("window");
+        if (window == nullptr) {
+            open_failure =
+                "This program's graphics screen needs a window, and this build has none: set "
+                "QOR_DISPLAY=headless (with QOR_KEYS) to run it without a display.";
+            fail_display();
+        }
+        if (window->open() < 0) fail_display();
+        graphics_slot = window;
+    } else {
+        close_graphics_slot();
     }
 }
 
@@ -65,19 +127,37 @@ const Backend* open_display() {
     const Backend* b = find_registered(choice.c_str());
     if (b == nullptr) {
         std::fprintf(stderr,
-                     "QOR_DISPLAY=%s is not a display this program has; use terminal or "
-                     "headless.\n",
+                     "QOR_DISPLAY=%s is not a display this program has; use terminal, window "
+                     "or headless.\n",
                      choice.c_str());
         std::exit(2);
     }
-    if (b->open() < 0) std::exit(2);  // the backend has said why
+    if (b->open() < 0) fail_display();  // the backend has said why, or left its reason
     active = b;
     if (!exit_hook_installed) {
         exit_hook_installed = true;
         std::atexit(close_active);
     }
     screen_dirty = true;
+    update_graphics_slot();
     return active;
+}
+
+// Shows video memory on the display (and on the terminal beneath a graphics window).
+void present_now() {
+    if (graphics_slot != nullptr) graphics_slot->present(the_video);
+    active->present(the_video);
+    screen_dirty = false;
+    last_present = std::chrono::steady_clock::now();
+}
+
+// The key the host types for the user after the display was closed, or nothing (the
+// program has left its graphics screen, or did not heed the Escs): then it ends.
+KeyEvent requested_end_key() {
+    const bool left_graphics = end_requested_in_graphics && !shows_graphics(the_video);
+    if (left_graphics || escs_delivered >= unheeded_esc_limit) host_exit(0);
+    ++escs_delivered;
+    return KeyEvent{27, 0};
 }
 
 }  // namespace
@@ -85,6 +165,36 @@ const Backend* open_display() {
 VideoState& video() { return the_video; }
 
 bool is_text_mode(int mode) { return (mode >= 0 && mode <= 3) || mode == 7; }
+
+bool shows_graphics(const VideoState& v) { return v.hercules_graphics || !is_text_mode(v.mode); }
+
+int displayed_mode(const VideoState& v) { return v.hercules_graphics ? 20 : v.mode; }
+
+std::array<uint8_t, 16> default_palette(int mode) {
+    // The palettes an EGA or VGA BIOS loads.  The 200-line modes give colours 8 to 15 as
+    // 16 to 23, because a monitor in 200-line mode takes bit 4 as intensity.
+    using P = std::array<uint8_t, 16>;
+    constexpr P lines200 = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                            0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+    constexpr P lines350 = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                            0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+    switch (mode & 0x7F) {
+        case 4: case 5: return {0x00, 0x13, 0x15, 0x17, 0x02, 0x04, 0x06, 0x07,
+                                0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+        case 6: return {0x00, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17,
+                        0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17, 0x17};
+        case 13: case 14: return lines200;
+        case 15: return {0x00, 0x08, 0x00, 0x00, 0x18, 0x18, 0x00, 0x00,
+                         0x00, 0x08, 0x00, 0x00, 0x00, 0x18, 0x00, 0x00};
+        case 17: return {0x00, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+                         0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F};
+        case 19: return {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                         0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+        case 7: return {0x00, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08,
+                        0x10, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+        default: return lines350;
+    }
+}
 
 void mode_geometry(int mode, int* width, int* height) {
     int w = 0, h = 0;
@@ -110,6 +220,9 @@ void bios_set_mode(int mode) {
     v.columns = (m == 0 || m == 1 || m == 4 || m == 5 || m == 13 || m == 19) ? 40 : 80;
     v.active_page = 0;
     for (CursorPosition& c : v.cursor) c = CursorPosition{};
+    v.hercules_graphics = false;
+    v.palette = default_palette(m);
+    v.cga_colour_select = m == 6 ? 0x3F : 0x30;
     if (is_text_mode(m)) {
         v.surface = PixelSurface{};
         if (!keep_memory) {
@@ -142,19 +255,21 @@ const Backend* host_backend() { return open_display(); }
 void host_screen_written() {
     if (active == nullptr) open_display();
     screen_dirty = true;
+    if (graphics_slot != nullptr || std::strcmp(active->name, "window") == 0) {
+        if (std::chrono::steady_clock::now() - last_present >= live_refresh_interval) present_now();
+    }
 }
 
 void host_present() {
-    const Backend* b = open_display();
-    if (screen_dirty) {
-        b->present(the_video);
-        screen_dirty = false;
-    }
+    open_display();
+    if (screen_dirty) present_now();
 }
 
 void host_mode_changed() {
     const Backend* b = open_display();
     b->mode_changed(the_video);
+    update_graphics_slot();
+    if (graphics_slot != nullptr) graphics_slot->mode_changed(the_video);
     screen_dirty = true;
 }
 
@@ -163,15 +278,25 @@ void host_snapshot(const char* name) {
     b->snapshot(the_video, name);
 }
 
+void host_set_open_failure(const char* reason) { open_failure = reason != nullptr ? reason : ""; }
+
+void host_request_end() {
+    if (end_requested) return;
+    end_requested = true;
+    end_requested_in_graphics = shows_graphics(the_video);
+    escs_delivered = 0;
+}
+
 int host_key_waiting() {
     if (!pending.empty()) return 1;
     host_present();
+    if (end_requested) return 1;
     KeyEvent k;
-    if (active->next_key(&k, 0)) {
+    if (display_backend()->next_key(&k, 0)) {
         pending.push_back(k);
         return 1;
     }
-    return 0;
+    return end_requested ? 1 : 0;
 }
 
 KeyEvent host_read_key() {
@@ -182,18 +307,20 @@ KeyEvent host_read_key() {
     }
     host_present();
     KeyEvent k;
-    while (!active->next_key(&k, -1)) {
-        // A backend may wake without a key (a resize, a redraw); show the screen again.
+    for (;;) {
+        if (end_requested) return requested_end_key();
+        if (display_backend()->next_key(&k, -1)) return k;
+        // A backend may wake without a key (a resize, a redraw, the window closed);
+        // show the screen again.
         screen_dirty = true;
         host_present();
     }
-    return k;
 }
 
 void host_tone(int freq_hz, int duration_ticks) {
-    const Backend* b = open_display();
+    open_display();
     host_present();
-    b->tone(freq_hz, duration_ticks);
+    display_backend()->tone(freq_hz, duration_ticks);
 }
 
 uint32_t host_ticks() {
@@ -204,10 +331,7 @@ uint32_t host_ticks() {
 }
 
 void host_exit(int status) {
-    if (active != nullptr && screen_dirty) {
-        active->present(the_video);
-        screen_dirty = false;
-    }
+    if (active != nullptr && screen_dirty) present_now();
     close_active();
     std::exit(status);
 }
@@ -217,4 +341,8 @@ void host_reset_for_tests() {
     pending.clear();
     the_video = make_start_video();
     screen_dirty = false;
+    open_failure.clear();
+    end_requested = false;
+    end_requested_in_graphics = false;
+    escs_delivered = 0;
 }

@@ -54,7 +54,12 @@ struct VideoState {
     PixelSurface surface;               // the graphics surface of a graphics mode
     std::array<uint8_t, 16> palette{};  // EGA palette: colour numbers 0 to 63
     uint8_t cga_colour_select = 0;      // CGA colour-select register
+    uint8_t border_colour = 0;          // EGA overscan register (the border of mode 13)
     int16_t hercules_page = 0;
+    // The Hercules card in graphics (its mode-control port): the display shows the
+    // 720 x 348 surface while the BIOS mode byte says 6, as the card's programs set it.
+    bool hercules_graphics = false;
+    uint8_t hercules_switch = 0;        // Hercules configuration switch (port 3BFh): 0, 1 or 3
 
     bool cursor_hidden() const { return (cursor_start & 0x20) != 0; }
 };
@@ -69,12 +74,20 @@ inline uint8_t* text_cell(VideoState& v, int page, int row, int col) {
 
 // True for the text modes 0 to 3 and 7.
 bool is_text_mode(int mode);
+// True when the display shows the pixel surface rather than the text page.
+bool shows_graphics(const VideoState& v);
+// The mode the display shows: 20 in Hercules graphics, otherwise the BIOS mode.
+int displayed_mode(const VideoState& v);
 
 // The BIOS mode set: records the mode, sets the column count, clears the text page
-// (blanks of attribute 7) or the pixel surface, homes the cursor of every page.  Bit 7
-// of the request keeps video memory as it was.  Modes the host has no surface for are
-// recorded with an empty surface.
+// (blanks of attribute 7) or the pixel surface, homes the cursor of every page, and
+// loads the mode's default EGA palette and CGA colour-select value.  Bit 7 of the
+// request keeps video memory as it was.  Modes the host has no surface for are
+// recorded with an empty surface.  A BIOS mode set takes the display back from the
+// Hercules card's graphics page.
 void bios_set_mode(int mode);
+// The palette a BIOS mode set loads for a mode.
+std::array<uint8_t, 16> default_palette(int mode);
 
 // Size of the pixel surface of a graphics mode (0 x 0 for text modes and unknown ones).
 void mode_geometry(int mode, int* width, int* height);
@@ -117,6 +130,14 @@ void host_present();
 void host_mode_changed();
 // Headless snapshot of the screen (no-op elsewhere); name empty for the next number.
 void host_snapshot(const char* name);
+// A backend that cannot open leaves its reason here (one sentence); the host shows it
+// once the terminal is itself again, and ends the program with status 2.
+void host_set_open_failure(const char* reason);
+// The user closed the display (the window's close button).  The program is then ended
+// the way Esc on its main screen ends it: each key wait gets Esc until the program
+// leaves its graphics mode (or 100 Escs went unheeded), and the next key wait after
+// that ends it with status 0.  So whatever the program saves on the way out is saved.
+void host_request_end();
 // Ends the program: closes the display, restoring the terminal, then exits.
 [[noreturn]] void host_exit(int status);
 
@@ -135,7 +156,10 @@ struct Backend {
     void (*close)();
 };
 
-// Each program's main registers the backends it is linked with.
+// Each program's main registers the backends it is linked with.  A display that shows
+// only text (the terminal) gets the backend named "window" for the graphics modes: the
+// host opens it when a program sets a graphics mode and closes it on the return to a
+// text mode; keys come from it while it is open.
 void host_register_backend(const Backend* backend);
 // The backend in use (opening the display if needed); for tests and diagnostics.
 const Backend* host_backend();

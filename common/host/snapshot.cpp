@@ -1,6 +1,7 @@
 #include "common/host/snapshot.h"
 
 #include "common/host/cp437.h"
+#include "common/host/screen_image.h"
 #include "common/host/settings.h"
 
 #include <cstdio>
@@ -78,6 +79,12 @@ std::string write_text_snapshot(const VideoState& v, const char* name) {
     write_file(dir + "/" + file + ".txt", text_page_utf8(v));
     write_file(dir + "/" + file + ".attr", text_page_attributes(v));
     log_event("snap " + file);
+    return file;
+}
+
+std::string write_snapshot(const VideoState& v, const char* name) {
+    const std::string file = write_text_snapshot(v, name);
+    if (!file.empty() && shows_graphics(v)) write_png(snapshot_dir() + "/" + file + ".png", surface_image(v));
     return file;
 }
 

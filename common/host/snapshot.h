@@ -4,7 +4,10 @@
 //   NAME.txt    the active text page, one line per row, code page 437 as UTF-8
 //   NAME.attr   the same rows as attributes: two upper-case hex digits per cell,
 //               separated by single blanks
-// and events.log gets one line per event: "beep FREQ TICKS", "snap NAME", "mode N".
+//   NAME.png    in a graphics mode, the pixel surface at its own size as the monitor
+//               shows it (see screen_image.h for the colours)
+// and events.log gets one line per event: "beep FREQ TICKS", "snap NAME", "mode N"
+// (N the mode the display shows: 20 for Hercules graphics).
 #pragma once
 
 #include "common/host/host.h"
@@ -19,5 +22,7 @@ std::string text_page_attributes(const VideoState& v);
 // Writes NAME.txt and NAME.attr (an empty name takes the next free number 001, 002, ...)
 // and logs "snap NAME"; gives the name used, or "" when snapshots are off.
 std::string write_text_snapshot(const VideoState& v, const char* name);
+// The same, and NAME.png beside them when the display shows a graphics mode.
+std::string write_snapshot(const VideoState& v, const char* name);
 // Appends one line to events.log.
 void log_event(const std::string& line);

@@ -36,7 +36,7 @@ int headless_open() {
 
 void headless_present(const VideoState&) {}
 
-void headless_snapshot(const VideoState& v, const char* name) { write_text_snapshot(v, name); }
+void headless_snapshot(const VideoState& v, const char* name) { write_snapshot(v, name); }
 
 bool headless_next_key(KeyEvent* key, int wait_ms) {
     if (wait_ms == 0) return false;
@@ -58,7 +58,7 @@ void headless_tone(int freq_hz, int duration_ticks) {
     log_event("beep " + std::to_string(freq_hz) + " " + std::to_string(duration_ticks));
 }
 
-void headless_mode_changed(const VideoState& v) { log_event("mode " + std::to_string(v.mode)); }
+void headless_mode_changed(const VideoState& v) { log_event("mode " + std::to_string(displayed_mode(v))); }
 
 // A program that ends by itself leaves its last screen as the snapshot "exit".
 void headless_close() {
