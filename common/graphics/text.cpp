@@ -1,0 +1,105 @@
+#include "common/graphics/text.h"
+
+#include "common/graphics/drawing.h"
+#include "common/graphics/fonts.h"
+#include "common/graphics/modes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int16_t pen_x = 0, pen_y = 0;
+
+struct Step {
+    int x, y;  // -1, 0 or +1: the pen's movement per character
+};
+constexpr Step steps[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, -1}, {-1, 1}, {1, 1}, {-1, -1}};
+
+// Modes whose glyphs the PC library drew pixel by pixel, one row higher.
+bool pixel_path_mode(int mode) { return mode == 17 || mode == 19 || (mode > 20 && mode != 40 && mode != 80); }
+
+int drawn_width(const Font& f, int ch) { return std::min(glyph_width(f, ch), static_cast<int>(f.row_bytes) * 8); }
+
+// One glyph with its box's top-left corner at (left, top), turned by rotation.
+void draw_glyph(const Font& f, int ch, int left, int top, int rotation, int colour) {
+    const int w = drawn_width(f, ch), h = f.height;
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* row = glyph_row(f, ch, r);
+        if (row == nullptr) return;
+        for (int c = 0; c < w; ++c) {
+            if ((row[c / 8] & (0x80 >> (c % 8))) == 0) continue;
+            int x = c, y = r;
+            switch (rotation) {
+                case 2: x = r; y = w - 1 - c; break;          // a quarter turn anticlockwise
+                case 4: x = w - 1 - c; y = h - 1 - r; break;  // a half turn
+                case 6: x = h - 1 - r; y = c; break;          // three quarters
+                default: break;
+            }
+            plot_pixel(left + x, top + y, colour);
+        }
+    }
+}
+
+}  // namespace
+
+void move_pen(int x, int y) {
+    pen_x = static_cast<int16_t>(x);
+    pen_y = static_cast<int16_t>(y);
+}
+
+void pen_position(int* x, int* y) {
+    if (x != nullptr) *x = pen_x;
+    if (y != nullptr) *y = pen_y;
+}
+
+int draw_string(int slot, const char* text, int direction, int colour, int rotation) {
+    if (direction < 0 || direction > 7) return -1;
+    if (rotation != 0 && rotation != 2 && rotation != 4 && rotation != 6) return -2;
+    if (slot < 0 || slot >= font_slots) return -3;
+    const Font* font = font_in_slot(slot);
+    if (font == nullptr) return -4;
+    if (text == nullptr) return 0;
+    const Font& f = *font;
+    const bool turned = rotation == 2 || rotation == 6;
+    const bool pixel_path = direction != 0 || rotation != 0 || pixel_path_mode(current_mode());
+    const int line_height = std::max<int>(f.cell_height, f.height);
+    const Step step = steps[direction];
+    const bool backward = (direction & 1) != 0;
+    const size_t length = std::strlen(text);
+    int x = pen_x, y = pen_y;
+    for (size_t k = 0; k < length; ++k) {
+        const int ch = static_cast<unsigned char>(text[backward ? length - 1 - k : k]);
+        const bool space = ch == ' ';
+        if (!space && glyph_row(f, ch, 0) == nullptr) continue;
+        const int across = space ? f.space_width : glyph_width(f, ch) + f.extra_spacing;
+        const int box_w = turned ? line_height : across;
+        const int box_h = turned ? across : line_height;
+        if (backward) {
+            x += step.x * box_w;
+            y += step.y * box_h;
+        }
+        if (!space) {
+            const int top = pixel_path ? y - f.baseline - 1 : y - f.baseline;
+            draw_glyph(f, ch, x, top, rotation, colour);
+        }
+        if (!backward) {
+            x += step.x * box_w;
+            y += step.y * box_h;
+        }
+    }
+    pen_x = static_cast<int16_t>(x);
+    pen_y = static_cast<int16_t>(y);
+    drawing_done();
+    return 0;
+}
+
+int draw_text(int slot, const char* text, int colour, int x, int y) {
+    move_pen(x, y);
+    return draw_string(slot, text, 0, colour, 0);
+}
+
+int draw_text_down(int slot, const char* text, int colour, int x, int y) {
+    move_pen(x, y);
+    return draw_string(slot, text, 2, colour, 0);
+}
