@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     install_backends();
     int display_class = 0;
-    start_graphics(board, colour, memory, &display_class, colour == 1 ? 1 : 0);
+    start_graphics(board, colour, memory, &display_class, 0);
     draw_test_picture(board, display_class);
     show_test_picture_line(display_class, "Press keys; B beeps, Esc leaves.");
     for (;;) {

@@ -1,0 +1,400 @@
+#include "common/host/window/window_backend.h"
+
+#include "common/host/window/window_keys.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* no_display =
+    "This program needs a display for its window: run it where a graphical desktop is reachable "
+    "(DISPLAY or WAYLAND_DISPLAY set), or set QOR_DISPLAY=headless (with QOR_KEYS) to run it without one.";
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int texture_w = 0, texture_h = 0;
+ScreenImage picture;  // what the window shows
+bool fullscreen = false;
+bool close_requested = false;
+std::deque<KeyEvent> typed;
+
+// The PC blinks the cursor every 8 frames of its 60 and blinking text every 16.
+constexpr auto cursor_blink = std::chrono::milliseconds(267);
+constexpr auto text_blink = std::chrono::milliseconds(533);
+Clock::time_point blink_epoch;
+bool cursor_visible = true, blink_visible = true;
+
+// The speaker: a square wave while samples are left.
+SDL_AudioDeviceID audio = 0;
+bool audio_tried = false;
+int audio_rate = 0;
+std::atomic<int> tone_hz{0};
+std::atomic<long> tone_samples_left{0};
+double tone_phase = 0;
+constexpr int16_t tone_amplitude = 4000;
+constexpr double ticks_per_second = 18.2065;
+
+void SDLCALL fill_audio(void* /*unused*/, Uint8* stream, int len) {
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const int count = len / 2;
+    long left = tone_samples_left.load();
+    const double step = audio_rate > 0 ? static_cast<double>(tone_hz.load()) / audio_rate : 0.0;
+    for (int k = 0; k < count; ++k) {
+        if (left > 0) {
+            out[k] = tone_phase < 0.5 ? tone_amplitude : static_cast<int16_t>(-tone_amplitude);
+            tone_phase += step;
+            if (tone_phase >= 1.0) tone_phase -= 1.0;
+            --left;
+        } else {
+            out[k] = 0;
+        }
+    }
+    tone_samples_left.store(left);
+}
+
+bool open_audio() {
+    if (audio_tried) return audio != 0;
+    audio_tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = fill_audio;
+    SDL_AudioSpec have{};
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio == 0) return false;
+    audio_rate = have.freq;
+    SDL_PauseAudioDevice(audio, 0);
+    return true;
+}
+
+bool text_shown() { return !shows_graphics(video()); }
+
+void upload() {
+    if (picture.width <= 0 || picture.height <= 0) return;
+    if (texture == nullptr || texture_w != picture.width || texture_h != picture.height) {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                    picture.height);
+        if (texture == nullptr) return;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        texture_w = picture.width;
+        texture_h = picture.height;
+    }
+    SDL_UpdateTexture(texture, nullptr, picture.rgb.data(), picture.width * 3);
+}
+
+// The frame into the renderer's back buffer (not yet shown).
+void render() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (texture == nullptr || picture.width <= 0) return;
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    const PictureRect r = picture_rect(out_w, out_h, picture.width);
+    const SDL_Rect dest{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer, texture, nullptr, &dest);
+}
+
+void redraw() {
+    if (renderer == nullptr) return;
+    render();
+    SDL_RenderPresent(renderer);
+}
+
+// The blink phases now; true when one the text page shows has changed.
+bool update_blink() {
+    const auto elapsed = Clock::now() - blink_epoch;
+    const bool cursor = (elapsed / cursor_blink) % 2 == 0;
+    const bool text = (elapsed / text_blink) % 2 == 0;
+    const bool changed = cursor != cursor_visible || text != blink_visible;
+    cursor_visible = cursor;
+    blink_visible = text;
+    return changed && text_shown();
+}
+
+void show(const VideoState& v) {
+    picture = screen_image(v, blink_visible, cursor_visible);
+    upload();
+    redraw();
+}
+
+std::string free_shot_name() {
+    for (int n = 1; n < 10000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "qor-shot-%03d.png", n);
+        struct stat st;
+        if (::stat(name, &st) != 0) return name;
+    }
+    return "qor-shot.png";
+}
+
+void request_close() {
+    if (close_requested) return;
+    close_requested = true;
+    SDL_HideWindow(window);
+    host_request_end();
+}
+
+void toggle_fullscreen() {
+    fullscreen = !fullscreen;
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    redraw();
+}
+
+void handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            request_close();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_close();
+            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                redraw();
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Scancode sc = e.key.keysym.scancode;
+            const int mods = e.key.keysym.mod;
+            if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mods & KMOD_ALT) != 0) {
+                toggle_fullscreen();
+                break;
+            }
+            if (sc == SDL_SCANCODE_F12 && (mods & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
+                write_png(free_shot_name(), screen_image(video()));
+                break;
+            }
+            KeyEvent key;
+            if (pc_key_of_scancode(sc, mods, &key)) typed.push_back(key);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            for (const KeyEvent& key : pc_keys_of_text(e.text.text, SDL_GetModState())) typed.push_back(key);
+            break;
+        default:
+            break;
+    }
+}
+
+void pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+// A 4:3 window that holds the picture a whole number of times on the desktop.
+void initial_size(int* w, int* h) {
+    const PixelSurface& s = video().surface;
+    const int base_w = shows_graphics(video()) && s.width > 640 ? s.width : 640;
+    const int base_h = base_w * 3 / 4;
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int k = 1;
+    while ((k + 1) * base_w <= usable.w - 64 && (k + 1) * base_h <= usable.h - 64) ++k;
+    *w = k * base_w;
+    *h = k * base_h;
+}
+
+std::string window_title() {
+    std::string title = "QOR";
+    if (program_invocation_short_name != nullptr && *program_invocation_short_name != '\0') {
+        title += " - ";
+        title += program_invocation_short_name;
+    }
+    return title;
+}
+
+void close_window() {
+    if (audio != 0) {
+        SDL_CloseAudioDevice(audio);
+        audio = 0;
+    }
+    if (audio_tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_tried = false;
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    texture_w = texture_h = 0;
+    picture = ScreenImage{};
+    fullscreen = false;
+    close_requested = false;
+    typed.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+int window_open() {
+    if (window != nullptr) return 0;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal stays the terminal's
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Without a desktop to reach, SDL's probing only prints its own complaints.
+    const auto setting = [](const char* name) {
+        const char* value = SDL_getenv(name);
+        return value != nullptr && *value != '\0' ? value : nullptr;
+    };
+    const char* asked_driver = setting("SDL_VIDEODRIVER");
+    if (asked_driver == nullptr && setting("DISPLAY") == nullptr && setting("WAYLAND_DISPLAY") == nullptr) {
+        host_set_open_failure(no_display);
+        return -1;
+    }
+    // Only the desktop that is named: a dead X display must not send SDL probing the others.
+    if (asked_driver == nullptr) {
+        const bool x11 = setting("DISPLAY") != nullptr, wayland = setting("WAYLAND_DISPLAY") != nullptr;
+        if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        host_set_open_failure(no_display);
+        SDL_Quit();
+        return -1;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    if (invisible && (driver == nullptr || asked_driver == nullptr || SDL_strcasecmp(asked_driver, driver) != 0)) {
+        host_set_open_failure(no_display);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return -1;
+    }
+    int w = 640, h = 480;
+    initial_size(&w, &h);
+    window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE);
+    if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (window != nullptr && renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        const std::string reason = std::string("The window cannot be opened (") + SDL_GetError() +
+                                   "); set QOR_DISPLAY=headless (with QOR_KEYS) to run without one.";
+        host_set_open_failure(reason.c_str());
+        close_window();
+        return -1;
+    }
+    SDL_SetWindowMinimumSize(window, 320, 240);
+    SDL_StartTextInput();
+    blink_epoch = Clock::now();
+    cursor_visible = blink_visible = true;
+    redraw();
+    return 0;
+}
+
+void window_present(const VideoState& v) {
+    if (window == nullptr) return;
+    update_blink();
+    show(v);
+    pump();
+}
+
+bool window_next_key(KeyEvent* key, int wait_ms) {
+    if (window == nullptr) return false;
+    const auto start = Clock::now();
+    for (;;) {
+        pump();
+        if (!typed.empty()) {
+            *key = typed.front();
+            typed.pop_front();
+            return true;
+        }
+        if (close_requested || wait_ms == 0) return false;
+        int timeout_ms = 500;
+        if (text_shown()) {
+            // Wake for the next change of the cursor's blink.
+            const auto elapsed = Clock::now() - blink_epoch;
+            const auto next = (elapsed / cursor_blink + 1) * cursor_blink;
+            timeout_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - elapsed).count()) + 1;
+        }
+        if (wait_ms > 0) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            if (waited >= wait_ms) return false;
+            timeout_ms = std::min(timeout_ms, wait_ms - static_cast<int>(waited));
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, std::max(timeout_ms, 1)) != 0) handle(e);
+        if (update_blink()) show(video());
+    }
+}
+
+void window_tone(int freq_hz, int duration_ticks) {
+    if (duration_ticks <= 0) {
+        tone_samples_left.store(0);
+        return;
+    }
+    const double seconds = duration_ticks / ticks_per_second;
+    if (freq_hz > 0 && open_audio()) {
+        SDL_LockAudioDevice(audio);
+        tone_hz.store(std::clamp(freq_hz, 19, 20000));
+        tone_phase = 0;
+        tone_samples_left.store(static_cast<long>(seconds * audio_rate));
+        SDL_UnlockAudioDevice(audio);
+    }
+    // The PC waits for the ticks with the speaker on; so does the program here.  The
+    // device plays what it was given to the end.
+    SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
+}
+
+void window_mode_changed(const VideoState&) {}
+
+void window_snapshot(const VideoState&, const char*) {}
+
+}  // namespace
+
+const Backend window_backend = {
+    "window",    window_open,         window_present,  window_next_key,
+    window_tone, window_mode_changed, window_snapshot, close_window,
+};
+
+PictureRect picture_rect(int out_w, int out_h, int picture_w) {
+    PictureRect r;
+    if (out_w <= 0 || out_h <= 0) return r;
+    if (out_w * 3 >= out_h * 4) {
+        r.h = out_h;
+        r.w = out_h * 4 / 3;
+    } else {
+        r.w = out_w;
+        r.h = out_w * 3 / 4;
+    }
+    if (picture_w > 0) {
+        const int whole = r.w / picture_w * picture_w;
+        if (whole > 0 && whole * 4 >= r.w * 3) {
+            r.w = whole;
+            r.h = whole * 3 / 4;
+        }
+    }
+    r.x = (out_w - r.w) / 2;
+    r.y = (out_h - r.h) / 2;
+    return r;
+}
+
+bool window_is_open() { return window != nullptr; }
+
+void window_size(int* w, int* h) {
+    *w = *h = 0;
+    if (window != nullptr) SDL_GetWindowSize(window, w, h);
+}
+
+ScreenImage window_frame() {
+    ScreenImage frame;
+    if (renderer == nullptr) return frame;
+    render();
+    SDL_GetRendererOutputSize(renderer, &frame.width, &frame.height);
+    frame.rgb.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, frame.rgb.data(), frame.width * 3);
+    SDL_RenderPresent(renderer);
+    return frame;
+}
