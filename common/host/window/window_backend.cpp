@@ -354,6 +354,12 @@ void window_snapshot(const VideoState&, const char*) {}
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL opens the desktop's message bus (for the screen saver) and never shuts the bus
+// library down, which keeps one buffer to the end: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 const Backend window_backend = {
     "window",    window_open,         window_present,  window_next_key,
     window_tone, window_mode_changed, window_snapshot, close_window,

@@ -107,8 +107,9 @@ TEST_F(ModesTest, ModeSixTakesItsForegroundFromTheColour) {
     constexpr Case cases[] = {{0, 7}, {7, 7}, {14, 14}, {1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colour);
+        set_video_mode(16, 0, 0);
         EXPECT_EQ(set_video_mode(6, c.colour, 3), 0);
-        EXPECT_EQ(current_mode(), 6);
+        EXPECT_EQ(graphics().current_mode, 6);   // recorded, as every mode set is
         EXPECT_EQ(video().palette[1], c.foreground);
         EXPECT_EQ(graphics().palette_shadow[1], c.foreground);
         EXPECT_EQ(video().cga_colour_select, c.foreground);
