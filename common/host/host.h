@@ -4,9 +4,11 @@
 // into video memory (the text page and, in graphics modes, the pixel surface) and
 // reads a key queue; a backend is the monitor and the keyboard.  Three backends exist:
 //
-//   terminal   the text page mirrored into the terminal (ncursesw)
-//   window     the pixel surface in a window (SDL2)
-//   headless   nothing shown; keys from a script; snapshots on request
+//   terminal   the text page mirrored into the terminal (ncursesw); a graphics mode
+//              opens the window beside it for as long as the mode lasts
+//   window     text pages and graphics modes in a window (SDL2)
+//   headless   nothing shown; keys from a script; snapshots (with PNG pictures of the
+//              graphics modes) on request
 //
 // The display is opened the first time a program writes to the screen or asks for a
 // key, so a program that ends before that (a wrong start, say) works anywhere.

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,9 +67,30 @@ void SDLCALL fill_audio(void* /*unused*/, Uint8* stream, int len) {
     tone_samples_left.store(left);
 }
 
+// The sound libraries complain on standard error when there is no sound card; over a
+// terminal screen that would be garbage, and no sound is no error here.
+struct QuietStandardError {
+    int saved = -1;
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+};
+
 bool open_audio() {
     if (audio_tried) return audio != 0;
     audio_tried = true;
+    const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = 44100;
