@@ -119,7 +119,10 @@ std::vector<std::vector<Cell>> parse_cells(const std::string& text) {
 class Tmux {
 public:
     Tmux() : socket_("qor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)) {}
-    ~Tmux() { run({"kill-server"}); }
+    ~Tmux() {
+        run({"kill-server"});
+        if (!socket_path_.empty()) ::unlink(socket_path_.c_str());  // tmux leaves it behind
+    }
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
@@ -134,6 +137,7 @@ public:
                       .status,
                   0);
         run({"set", "-g", "extended-keys", "on"});
+        socket_path_ = show("#{socket_path}");
     }
     void keys(const std::string& key) { run({"send-keys", "-t", "t", "--", key}); }
     std::string text() { return run({"capture-pane", "-t", "t", "-p", "-J"}).out; }
@@ -164,6 +168,7 @@ public:
 private:
     static inline int counter_ = 0;
     std::string socket_;
+    std::string socket_path_;
 };
 
 // A demo installation with the holiday table out of date as of 12/22/2026.
