@@ -2,7 +2,7 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
-#include "timing/truncate.h"
+#include "timing/engine/series_math.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,11 +1,13 @@
-#include "timing/truncate.h"
+#include "timing/engine/series_math.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
 
-TEST(TruncateTest, EveryRealHasAnInteger) {
+// The loaders take their bounds through these conversions, also from trackers that never
+// moved off their start.
+TEST(LoaderTruncationTest, EveryRealHasAnInteger) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double x;
