@@ -1,14 +1,20 @@
 // kel: the market history tool.  Imports days from CSV files into a history, exports
 // them again, writes a synthetic history for demonstrations, and runs the timing
 // engine over a history the way the market timing screen does.
+#include "tools/kel/kel_analyse.h"
 #include "tools/kel/kel_arguments.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_demo.h"
 #include "tools/kel/kel_export.h"
 #include "tools/kel/kel_import.h"
 
+#include "common/files/calendar.h"
+#include "timing/history_loader.h"
+#include "tools/kel/kel_history.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,8 @@ const char* const overview_help =
     "  import   write the days of CSV files into a folder's KEL.HST\n"
     "  export   print the days of a KEL.HST that hold data, as CSV\n"
     "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
+    "  analyse  run the timing engine over 346 days and print every series as JSON\n"
+    "  rate     print the expert ratings of the last days, as the screen shows them\n"
     "\n"
     "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD or\n"
     "MM/DD/YYYY.  The exit status is 0 on success, 1 when the work could not be done\n"
@@ -96,6 +104,39 @@ const char* const demo_help =
     "  --replace      replace an existing KEL.HST (otherwise it is refused)\n"
     "\n"
     "The history's first date is the weekday before the first trading day.\n";
+
+const char* const analyse_help =
+    "usage: kel analyse --data DIR --end DATE [--index 0|1|2] [--sysparms FILE] [--json | --csv]\n"
+    "\n"
+    "Runs the timing engine over DIR/KEL.HST as the market timing screen does after a\n"
+    "load: the 346 trading days up to DATE (for a chart unit of 18), the analysis of the\n"
+    "charted index (--index 0 NYSE Composite, 1 S&P 500, 2 DJIA, the default), every\n"
+    "adjustable indicator with the constants of DIR/KEL.PLT (the defaults when there is\n"
+    "none) and the rating of window days 20 to 165.  The exchange holidays come from\n"
+    "FILE, by default SYSPARMS.IDX in the working directory when there is one.  Reading\n"
+    "days past the end of the history adds empty blocks to it, as the screen does.\n"
+    "\n"
+    "--json (the default) prints one object:\n"
+    "  {\"end_date\": DAY, \"load_result\": 0,\n"
+    "   \"history\": {SERIES: [346 numbers], ...},\n"
+    "   \"window\": {SERIES: [166 numbers], ...},\n"
+    "   \"bounds\": {\"djia_floor\": X, ..., \"chart_scale\": X, \"volume_peak\": N},\n"
+    "   \"ratings\": [{\"day\": J, \"up\": X, \"down\": X, \"fired\": [MESSAGES]}, ...]}\n"
+    "DAY is a day number (day 1 is 01/01/1980); reals read back exactly as single\n"
+    "precision; fired lists the explanation messages of the rules that fired (120 when\n"
+    "none did).  When the history cannot be loaded it prints {\"end_date\": DAY,\n"
+    "\"load_result\": R} with R -1 (no history file), -2 (DATE before the history's first\n"
+    "date) or -3 (no data entered) and exits with 1.\n"
+    "--csv prints the window series as columns, one row per window day.\n";
+
+const char* const rate_help =
+    "usage: kel rate --data DIR [--end DATE] [--days N] [--sysparms FILE]\n"
+    "\n"
+    "Prints the expert ratings of the last N displayed days (default 10, at most 146) up\n"
+    "to DATE (default: the history's last date) as the market timing screen shows them:\n"
+    "date, DJIA close, up and down rating in percent, trend and the explanation\n"
+    "messages of the rules that fired (120: none fired).  The engine runs as for\n"
+    "'kel analyse' with the DJIA charted.\n";
 
 void print_problems(const char* command, const std::vector<std::string>& problems) {
     constexpr size_t shown = 20;
@@ -242,6 +283,119 @@ int run_demo_command(const std::vector<std::string>& argv) {
     return status_ok;
 }
 
+// Holidays, folder and end date shared by analyse and rate.
+bool analysis_options(const char* command, const ParsedArguments& args, AnalysisOptions* options, int* status) {
+    if (!data_folder(command, args, &options->data_folder, status)) return false;
+    if (!args.plain.empty()) {
+        *status = usage_error(command, "unexpected argument '" + args.plain[0] + "'");
+        return false;
+    }
+    if (args.has("sysparms")) {
+        options->sysparms = args.get("sysparms");
+    } else if (std::filesystem::is_regular_file("SYSPARMS.IDX")) {
+        options->sysparms = "SYSPARMS.IDX";
+    }
+    return true;
+}
+
+int run_analyse_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv,
+                         {{"data", true}, {"end", true}, {"index", true}, {"sysparms", true}, {"json", false},
+                          {"csv", false}},
+                         &args, &error))
+        return usage_error("analyse", error);
+    if (args.help) {
+        std::fputs(analyse_help, stdout);
+        return status_ok;
+    }
+    AnalysisOptions options;
+    int status = 0;
+    if (!analysis_options("analyse", args, &options, &status)) return status;
+    if (!args.has("end")) return usage_error("analyse", "--end DATE is required");
+    if (!date_option("analyse", args, "end", &options.end_date, &status)) return status;
+    if (args.has("index")) {
+        const std::string index = args.get("index");
+        if (index != "0" && index != "1" && index != "2")
+            return usage_error("analyse", "--index '" + index + "' is not 0, 1 or 2");
+        options.index = index[0] - '0';
+    }
+    if (args.has("json") && args.has("csv")) return usage_error("analyse", "--json and --csv exclude each other");
+
+    Analysis analysis;
+    if (!run_analysis(options, &analysis, &error)) {
+        std::fprintf(stderr, "kel analyse: %s\n", error.c_str());
+        return status_failed;
+    }
+    const bool written = args.has("csv") && analysis.load_result == load_ok
+                             ? write_window_csv(analysis, stdout, &error)
+                             : write_analysis_json(analysis, options.end_date, stdout, &error);
+    if (!written) {
+        std::fprintf(stderr, "kel analyse: %s\n", error.c_str());
+        return status_failed;
+    }
+    return analysis.load_result == load_ok ? status_ok : status_failed;
+}
+
+const char* load_failure(int result) {
+    switch (result) {
+        case load_no_file: return "the history file cannot be opened";
+        case load_before_first_date: return "the end date is before the history's first date";
+        default: return "the history holds no data";
+    }
+}
+
+int run_rate_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv, {{"data", true}, {"end", true}, {"days", true}, {"sysparms", true}}, &args, &error))
+        return usage_error("rate", error);
+    if (args.help) {
+        std::fputs(rate_help, stdout);
+        return status_ok;
+    }
+    AnalysisOptions options;
+    int status = 0;
+    if (!analysis_options("rate", args, &options, &status)) return status;
+    int days = 10;
+    if (args.has("days")) {
+        const std::string text = args.get("days");
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || n < 1 || n > rated_days)
+            return usage_error("rate", "--days '" + text + "' is not a number from 1 to 146");
+        days = static_cast<int>(n);
+    }
+    if (args.has("end")) {
+        if (!date_option("rate", args, "end", &options.end_date, &status)) return status;
+    } else {
+        // The last day entered, or today when the header has none.
+        HistoryImageFile image;
+        if (!read_history_image(options.data_folder, &image, &error)) {
+            std::fprintf(stderr, "kel rate: %s\n", error.c_str());
+            return status_failed;
+        }
+        options.end_date = image.exists && image.last_date > image.first_date ? image.last_date : today_day_number();
+    }
+    options.index = 2;
+    Analysis analysis;
+    if (!run_analysis(options, &analysis, &error)) {
+        std::fprintf(stderr, "kel rate: %s\n", error.c_str());
+        return status_failed;
+    }
+    if (analysis.load_result != load_ok) {
+        std::fprintf(stderr, "kel rate: %s (load result %d)\n", load_failure(analysis.load_result), analysis.load_result);
+        return status_failed;
+    }
+    write_rating_table(analysis, days, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kel rate: the table could not be written to standard output\n");
+        return status_failed;
+    }
+    return status_ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +412,8 @@ int main(int argc, char** argv) {
     if (command == "import") return run_import_command(rest);
     if (command == "export") return run_export_command(rest);
     if (command == "demo") return run_demo_command(rest);
+    if (command == "analyse") return run_analyse_command(rest);
+    if (command == "rate") return run_rate_command(rest);
     std::fprintf(stderr, "kel: unknown command '%s' (see kel --help)\n", command.c_str());
     return status_arguments;
 }
