@@ -146,7 +146,7 @@ TEST(KelCsvTest, DecimalsAreReadExactly) {
 }
 
 TEST(KelArgumentsTest, OptionsAreCheckedAgainstTheCommand) {
-    const std::vector<OptionSpec> specs = {{"data", true}, {"flag", false}};
+    const std::vector<OptionRule> accepted = {{"data", true}, {"flag", false}};
     struct Case {
         std::vector<std::string> args;
         const char* error;  // nullptr: accepted
@@ -164,7 +164,7 @@ TEST(KelArgumentsTest, OptionsAreCheckedAgainstTheCommand) {
         SCOPED_TRACE(c.args[0]);
         ParsedArguments parsed;
         std::string error;
-        EXPECT_EQ(parse_arguments(c.args, specs, &parsed, &error), c.error == nullptr);
+        EXPECT_EQ(parse_arguments(c.args, accepted, &parsed, &error), c.error == nullptr);
         if (c.error != nullptr) {
             EXPECT_EQ(error, c.error);
         }

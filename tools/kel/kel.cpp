@@ -36,9 +36,9 @@ const char* const overview_help =
     "  analyse  run the timing engine over 346 days and print every series as JSON\n"
     "  rate     print the expert ratings of the last days, as the screen shows them\n"
     "\n"
-    "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD or\n"
-    "MM/DD/YYYY.  The exit status is 0 on success, 1 when the work could not be done\n"
-    "and 2 when the command line is wrong.\n";
+    "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD,\n"
+    "MM/DD/YYYY or MM/DD/YY (00 to 69 are 2000 to 2069).  The exit status is 0 on\n"
+    "success, 1 when the work could not be done and 2 when the command line is wrong.\n";
 
 const char* const import_help =
     "usage: kel import --data DIR [--first DATE] FILE.csv\n"

@@ -1,6 +1,6 @@
 #include "tools/kel/kel_arguments.h"
 
-bool parse_arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool parse_arguments(const std::vector<std::string>& args, const std::vector<OptionRule>& accepted,
                      ParsedArguments* out, std::string* error) {
     *out = ParsedArguments{};
     for (size_t k = 0; k < args.size(); ++k) {
@@ -24,10 +24,10 @@ bool parse_arguments(const std::vector<std::string>& args, const std::vector<Opt
             name = name.substr(0, eq);
             inline_value = true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs)
-            if (name == s.name) spec = &s;
-        if (spec == nullptr) {
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& s : accepted)
+            if (name == s.name) rule = &s;
+        if (rule == nullptr) {
             *error = "unknown option '--" + name + "'";
             return false;
         }
@@ -35,13 +35,13 @@ bool parse_arguments(const std::vector<std::string>& args, const std::vector<Opt
             *error = "--" + name + " is given twice";
             return false;
         }
-        if (spec->takes_value && !inline_value) {
+        if (rule->takes_value && !inline_value) {
             if (k + 1 >= args.size()) {
                 *error = "--" + name + " needs a value";
                 return false;
             }
             value = args[++k];
-        } else if (!spec->takes_value && inline_value) {
+        } else if (!rule->takes_value && inline_value) {
             *error = "--" + name + " takes no value";
             return false;
         }

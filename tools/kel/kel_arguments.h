@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // without the leading dashes
     bool takes_value;
 };
@@ -25,5 +25,5 @@ struct ParsedArguments {
 
 // false with error set for an unknown option, a missing value or an option given twice.
 // "--help" (or "-h") anywhere sets help.
-bool parse_arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool parse_arguments(const std::vector<std::string>& args, const std::vector<OptionRule>& accepted,
                      ParsedArguments* out, std::string* error);

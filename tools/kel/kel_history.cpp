@@ -85,7 +85,8 @@ void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16
 
 bool write_history_image(const HistoryImageFile& image, std::string* error) {
     const std::filesystem::path target(image.host_path);
-    std::string temp = (target.parent_path() / ".KEL.HST.XXXXXX").string();
+    // mkstemp replaces the six trailing letters with a unique name.
+    std::string temp = (target.parent_path() / (".KEL.HST." + std::string(6, 'X'))).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         *error = "cannot write in " + target.parent_path().string() + ": " + describe(errno);
