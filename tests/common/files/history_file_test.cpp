@@ -328,6 +328,26 @@ TEST_F(HistoryFileTest, AnUnknownCountIsWorkedOutAndWrittenBack) {
     ASSERT_EQ(close_history(h, last, last), 0);
 }
 
+// A damaged count below 0 is worked out like an unknown one; counted from it, the
+// zero blocks would start at the header.
+TEST_F(HistoryFileTest, ANegativeCountIsWorkedOutAndNothingIsZeroed) {
+    HistoryImage image(friday, today, -1);
+    for (int16_t d = 3654; d <= today; d = next_trading_day(d)) image.put(d, market_day(2600));
+    std::vector<uint8_t> bytes = image.bytes();
+    bytes[8] = bytes[9] = 0xFF;  // block_count -1
+    write_file(path(), bytes);
+    int16_t first = 0, last = 0, count = 0;
+    const int h = open_history(&first, &last, &count);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(count, static_cast<int16_t>(image.blocks.size()));
+    DayRecord r;
+    ASSERT_EQ(read_day(h, first, 3654, 0, &r, &count), 0);
+    EXPECT_EQ(r, market_day(2600));
+    ASSERT_EQ(close_history(h, last, last), 0);
+    const std::string after = read_file(path());
+    EXPECT_EQ(after.substr(10), std::string(bytes.begin() + 10, bytes.end()));
+}
+
 TEST_F(HistoryFileTest, FilesThatCannotServeAreRefused) {
     struct Case {
         const char* what;
