@@ -2,5 +2,9 @@
 
 #include "common/host/headless/headless_backend.h"
 #include "common/host/host.h"
+#include "common/host/terminal/terminal_backend.h"
 
-void install_backends() { host_register_backend(&headless_backend); }
+void install_backends() {
+    host_register_backend(&terminal_backend);
+    host_register_backend(&headless_backend);
+}
