@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -19,9 +20,18 @@ struct BlockCache {
 BlockCache cache;
 HistoryStats stats;
 
+// The size of the open history file in blocks, kept as this process changes it, so that
+// a run of reads asks the operating system for it once.
+struct KnownSize {
+    int handle = -1;
+    int32_t blocks = -1;
+};
+KnownSize known_size;
+
 void forget_cache() {
     cache.handle = -1;
     cache.block_number = 0;
+    known_size = KnownSize{};
 }
 
 long counted_read(int handle, int block_number, Block& buffer) {
@@ -31,17 +41,23 @@ long counted_read(int handle, int block_number, Block& buffer) {
 
 bool counted_write(int handle, int block_number, const Block& buffer) {
     ++stats.block_writes;
-    return write_block(handle, block_number, buffer) == block_bytes;
+    const bool whole = write_block(handle, block_number, buffer) == block_bytes;
+    if (known_size.handle == handle) {
+        if (!whole) known_size = KnownSize{};  // a failed write may have grown the file partly
+        else if (block_number > known_size.blocks) known_size.blocks = block_number;
+    }
+    return whole;
 }
 
 // Blocks the file holds, a partly written last block included; -1 when unknown.
 int32_t blocks_in_file(int handle) {
-    const long here = dos_seek(handle, 0, dos_seek_current);
-    const long size = dos_seek(handle, 0, dos_seek_end);
-    if (here >= 0) (void)dos_seek(handle, here, dos_seek_start);
+    if (known_size.handle == handle && known_size.blocks >= 0) return known_size.blocks;
+    const long size = dos_file_size(handle);
     if (size < 0) return -1;
     const long blocks = (size + block_bytes - 1) / block_bytes;
-    return static_cast<int32_t>(std::min<long>(blocks, std::numeric_limits<int32_t>::max()));
+    known_size.handle = handle;
+    known_size.blocks = static_cast<int32_t>(std::min<long>(blocks, std::numeric_limits<int32_t>::max()));
+    return known_size.blocks;
 }
 
 // Block and offset of slot n (n >= 1); block 0 when the slot lies beyond the last block
@@ -172,9 +188,17 @@ int16_t history_day_of_slot(int16_t first_date, int32_t slot) {
 }
 
 std::string history_path() {
-    std::string path = data_path;
-    if (path.empty() || path.back() != '\\') path += '\\';
-    return path + "KEL.HST";
+    char path[history_path_max];
+    history_path_into(path);
+    return path;
+}
+
+void history_path_into(char (&path)[history_path_max]) {
+    // The data path holds at most 15 characters, but a caller may have set any text.
+    size_t length = std::min(data_path.size(), sizeof path - 9);
+    std::memcpy(path, data_path.data(), length);
+    if (length == 0 || path[length - 1] != '\\') path[length++] = '\\';
+    std::memcpy(path + length, "KEL.HST", 8);
 }
 
 const HistoryStats& history_stats() { return stats; }
@@ -308,7 +332,9 @@ int16_t find_data_end(int handle, int16_t first_date) {
 }
 
 int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) {
-    const int handle = dos_open(history_path().c_str(), dos_read_write);
+    char path[history_path_max];
+    history_path_into(path);
+    const int handle = dos_open(path, dos_read_write);
     if (handle < 0) return history_io_error;
     forget_cache();
 

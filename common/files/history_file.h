@@ -116,6 +116,9 @@ int32_t history_slot_of(int16_t first_date, int16_t day);
 int16_t history_day_of_slot(int16_t first_date, int32_t slot);
 // The file's DOS path: data_path followed by "KEL.HST".
 std::string history_path();
+// The same into a buffer, without allocating (the loaders open the file this way).
+constexpr size_t history_path_max = 272;
+void history_path_into(char (&path)[history_path_max]);
 
 // Opens the file for reading and writing (never creating it).  Gives the handle, or -1
 // when the file cannot be opened or is too short to hold its header.  A header whose
