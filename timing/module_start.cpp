@@ -4,6 +4,7 @@
 #include "common/files/system_parameters.h"
 #include "common/help/help_viewer.h"
 #include "common/program_settings.h"
+#include "timing/maintenance/data_maintenance.h"
 
 #include <cstdio>
 
@@ -24,7 +25,7 @@ int module_main(int argc, const char* const* argv) {
     load_system_parameters();
 
     switch (decimal_value(argv[4])) {
-        case 2:  // data maintenance
+        case 2: data_maintenance(); break;
         case 3:  // market timing chart printout
         case 5:  // market timing screen
         default: break;

@@ -47,9 +47,8 @@ struct ChainStream {
 
 long read_block(int handle, int block_number, Block& buffer) {
     if (block_number < 1) return 0;
-    if (dos_seek(handle, static_cast<long>(block_number - 1) * block_bytes, dos_seek_start) < 0) return 0;
     Block incoming;
-    const long n = dos_read(handle, incoming.data(), block_bytes);
+    const long n = dos_read_at(handle, static_cast<long>(block_number - 1) * block_bytes, incoming.data(), block_bytes);
     if (n <= 0) return 0;
     std::memcpy(buffer.data(), incoming.data(), static_cast<size_t>(n));
     return n;
@@ -57,8 +56,7 @@ long read_block(int handle, int block_number, Block& buffer) {
 
 long write_block(int handle, int block_number, const Block& buffer) {
     if (block_number < 1) return 0;
-    if (dos_seek(handle, static_cast<long>(block_number - 1) * block_bytes, dos_seek_start) < 0) return 0;
-    const long n = dos_write(handle, buffer.data(), block_bytes);
+    const long n = dos_write_at(handle, static_cast<long>(block_number - 1) * block_bytes, buffer.data(), block_bytes);
     return n < 0 ? 0 : n;
 }
 

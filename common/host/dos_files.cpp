@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -18,36 +21,46 @@ namespace {
 int writes_until_failure = 0;
 
 char current_drive_letter() {
-    const std::string setting = host_setting("QOR_CURRENT_DRIVE");
-    if (!setting.empty() && std::isalpha(static_cast<unsigned char>(setting[0])))
+    const char* setting = std::getenv("QOR_CURRENT_DRIVE");
+    if (setting != nullptr && std::isalpha(static_cast<unsigned char>(setting[0])))
         return static_cast<char>(std::toupper(static_cast<unsigned char>(setting[0])));
     return 'C';
 }
 
-std::string drive_root(char letter) {
+// The host directory of a drive; "." for a drive without a setting.
+const char* drive_root(char letter) {
     char name[] = "QOR_DRIVE_X";
     name[10] = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    std::string root = host_setting(name);
-    if (root.empty()) root = ".";
-    return root;
+    const char* root = std::getenv(name);
+    return root != nullptr && root[0] != '\0' ? root : ".";
 }
 
-// The entry of dir whose name equals want ignoring case; the exact name is preferred.
-std::string match_name(const std::string& dir, const std::string& want) {
+// Appends "/" and the entry of the directory path[0..length) whose name equals want
+// ignoring case (the exact name is preferred, and a name that does not exist keeps its
+// spelling).  False when the result does not fit.
+bool append_matched(char* path, size_t* length, size_t size, const char* want, size_t want_length) {
+    if (*length + 1 + want_length + 1 > size) return false;
+    const size_t dir_end = *length;
+    path[(*length)++] = '/';
+    std::memcpy(path + *length, want, want_length);
+    path[*length + want_length] = '\0';
     struct stat st;
-    const std::string exact = dir + "/" + want;
-    if (::stat(exact.c_str(), &st) == 0) return want;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return want;
-    std::string found = want;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, want.c_str()) == 0) {
-            found = e->d_name;
-            break;
+    if (::stat(path, &st) != 0) {
+        path[dir_end] = '\0';
+        DIR* d = ::opendir(dir_end == 0 ? "/" : path);
+        path[dir_end] = '/';
+        if (d != nullptr) {
+            while (dirent* e = ::readdir(d)) {
+                if (std::strlen(e->d_name) == want_length && ::strncasecmp(e->d_name, want, want_length) == 0) {
+                    std::memcpy(path + *length, e->d_name, want_length);
+                    break;
+                }
+            }
+            ::closedir(d);
         }
     }
-    ::closedir(d);
-    return found;
+    *length += want_length;
+    return true;
 }
 
 int error_from_errno(int err) {
@@ -61,56 +74,59 @@ int error_from_errno(int err) {
 
 }  // namespace
 
-std::string host_path_of(const char* dos_path) {
-    std::string path = dos_path != nullptr ? dos_path : "";
-    std::string base;
+bool host_path_into(const char* dos_path, char* out, size_t size) {
+    const char* path = dos_path != nullptr ? dos_path : "";
+    const char* base = ".";
     size_t pos = 0;
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    if (path[0] != '\0' && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
         base = drive_root(path[0]);
         pos = 2;
-    } else if (!path.empty() && path[0] == '/') {
+    } else if (path[0] == '/') {
         base = "";  // a host path (the tools and tests name files this way)
-    } else if (!path.empty() && path[0] == '\\') {
+    } else if (path[0] == '\\') {
         base = drive_root(current_drive_letter());
-    } else {
-        base = ".";
     }
-    // Split the rest on either slash and match each part as DOS would.
-    std::string result = base;
-    std::string part;
-    const auto flush = [&]() {
-        if (part.empty() || part == ".") {
-            part.clear();
-            return;
-        }
-        result += "/" + match_name(result, part);
-        part.clear();
-    };
-    for (; pos < path.size(); ++pos) {
-        const char c = path[pos];
-        if (c == '\\' || c == '/') flush();
-        else part += c;
+    size_t length = std::strlen(base);
+    if (length + 1 > size) return false;
+    std::memcpy(out, base, length + 1);
+    // Each part between slashes of either kind is matched as DOS would.
+    while (path[pos] != '\0') {
+        while (path[pos] == '\\' || path[pos] == '/') ++pos;
+        const size_t start = pos;
+        while (path[pos] != '\0' && path[pos] != '\\' && path[pos] != '/') ++pos;
+        const size_t part = pos - start;
+        if (part == 0 || (part == 1 && path[start] == '.')) continue;
+        if (!append_matched(out, &length, size, path + start, part)) return false;
     }
-    flush();
-    return result;
+    return true;
+}
+
+std::string host_path_of(const char* dos_path) {
+    char buffer[PATH_MAX];
+    return host_path_into(dos_path, buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
 int dos_open(const char* dos_path, DosOpenMode mode) {
-    const std::string host = host_path_of(dos_path);
+    char host[PATH_MAX];
+    if (!host_path_into(dos_path, host, sizeof host)) return dos_path_not_found;
     int flags = O_RDONLY;
     if (mode == dos_write_only) flags = O_WRONLY;
     if (mode == dos_read_write) flags = O_RDWR;
-    struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos_access_denied;
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC);
+    const int fd = ::open(host, flags | O_CLOEXEC);
     if (fd < 0) return error_from_errno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return dos_access_denied;
+    }
     return fd;
 }
 
 int dos_create(const char* dos_path, bool private_file) {
-    const std::string host = host_path_of(dos_path);
+    char host[PATH_MAX];
+    if (!host_path_into(dos_path, host, sizeof host)) return dos_path_not_found;
     const mode_t perms = private_file ? 0600 : 0666;
-    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, perms);
+    const int fd = ::open(host, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, perms);
     if (fd < 0) return error_from_errno(errno);
     return fd;
 }
@@ -147,6 +163,45 @@ long dos_write(int handle, const void* buffer, long count) {
     return done;
 }
 
+long dos_read_at(int handle, long offset, void* buffer, long count) {
+    if (handle < 0) return dos_invalid_handle;
+    long done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pread(handle, out + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? done : error_from_errno(errno);
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+long dos_write_at(int handle, long offset, const void* buffer, long count) {
+    if (handle < 0) return dos_invalid_handle;
+    if (writes_until_failure > 0 && --writes_until_failure == 0) return dos_access_denied;
+    long done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pwrite(handle, in + done, static_cast<size_t>(count - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? done : error_from_errno(errno);
+        }
+        done += n;
+    }
+    return done;
+}
+
+long dos_file_size(int handle) {
+    if (handle < 0) return dos_invalid_handle;
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return error_from_errno(errno);
+    return static_cast<long>(st.st_size);
+}
+
 long dos_seek(int handle, long offset, DosSeekOrigin origin) {
     if (handle < 0) return dos_invalid_handle;
     const int whence = origin == dos_seek_start ? SEEK_SET : origin == dos_seek_current ? SEEK_CUR : SEEK_END;
@@ -160,14 +215,15 @@ int dos_close(int handle) {
 }
 
 int dos_delete(const char* dos_path) {
-    const std::string host = host_path_of(dos_path);
-    return ::unlink(host.c_str()) == 0 ? 0 : error_from_errno(errno);
+    char host[PATH_MAX];
+    if (!host_path_into(dos_path, host, sizeof host)) return dos_path_not_found;
+    return ::unlink(host) == 0 ? 0 : error_from_errno(errno);
 }
 
 int dos_file_exists(const char* dos_path) {
+    char host[PATH_MAX];
     struct stat st;
-    const std::string host = host_path_of(dos_path);
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+    return host_path_into(dos_path, host, sizeof host) && ::stat(host, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
 int dos_current_drive() { return current_drive_letter() - 'A' + 1; }

@@ -14,6 +14,7 @@
 // Files are opened in binary; no byte is translated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,12 @@ long dos_read(int handle, void* buffer, long count);
 long dos_write(int handle, const void* buffer, long count);
 // The new position, or a negative error.
 long dos_seek(int handle, long offset, DosSeekOrigin origin);
+// Transfers at a byte offset without moving the file position (one system call where
+// a seek and a transfer would take two); bytes moved, or a negative error.
+long dos_read_at(int handle, long offset, void* buffer, long count);
+long dos_write_at(int handle, long offset, const void* buffer, long count);
+// The file's size in bytes, or a negative error.
+long dos_file_size(int handle);
 int dos_close(int handle);
 int dos_delete(const char* dos_path);
 // 1 when a file matching the name exists (no wildcards are needed by the system).
@@ -50,6 +57,8 @@ void dos_get_date(int* year, int* month, int* day);
 
 // The host path a DOS path maps to (for messages and tools).
 std::string host_path_of(const char* dos_path);
+// The same into a caller's buffer, without allocating; false when it does not fit.
+bool host_path_into(const char* dos_path, char* out, size_t size);
 
 // Test hook: the nth write from now on (1 = the next) fails; 0 turns the hook off.
 void host_fail_nth_write(int n);

@@ -1,5 +1,8 @@
 #include "timing/engine/indicator_constants.h"
 
+#include <cassert>
+#include <cstddef>
+
 IndicatorConstants indicator_constants;
 
 namespace {
@@ -18,3 +21,10 @@ constexpr int16_t IndicatorConstants::*members[indicator_constant_count] = {
 
 int16_t& constant_at(IndicatorConstants& k, int index) { return k.*members[index]; }
 int16_t constant_at(const IndicatorConstants& k, int index) { return k.*members[index]; }
+
+int constant_or_default(const IndicatorConstants& k, int index) {
+    assert(index >= 0 && index < indicator_constant_count && "constant number out of range");
+    const ConstantRule& rule = constant_rules[static_cast<size_t>(index)];
+    const int16_t v = k.*members[index];
+    return v >= rule.minimum && v <= rule.maximum ? v : rule.default_value;
+}

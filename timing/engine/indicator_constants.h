@@ -72,5 +72,19 @@ constexpr std::array<ConstantRule, indicator_constant_count> constant_rules = {{
 int16_t& constant_at(IndicatorConstants& k, int index);
 int16_t constant_at(const IndicatorConstants& k, int index);
 
+// Constant k by number as the computations use it: its value when that lies in the
+// accepted range, otherwise its default, so that no period or percentage a caller
+// passes can divide by zero or reach outside a series.
+int constant_or_default(const IndicatorConstants& k, int index);
+
+// Numbers of the constants, k0 to k20: constant::va_days is 2.
+namespace constant {
+enum : int {
+    phase_short, phase_long, va_days, obv_days, ad_short_days, ad_long_days, stoch_days, sksd_days, adx_days,
+    mfi_days, hilo_days, zoom_days, macd_short, macd_long, macd_signal_days, volosc_fast_pct, volosc_slow_pct,
+    trin_days, dmi_days, volidx_days, zigzag_pct,
+};
+}  // namespace constant
+
 // The process-wide constants of the module.
 extern IndicatorConstants indicator_constants;

@@ -1,0 +1,371 @@
+#include "common/files/history_file.h"
+
+#include "common/files/calendar.h"
+#include "common/files/system_parameters.h"
+#include "common/host/dos_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+struct BlockCache {
+    Block block{};
+    int handle = -1;
+    int block_number = 0;  // 0: nothing cached
+};
+
+BlockCache cache;
+HistoryStats stats;
+
+// The size of the open history file in blocks, kept as this process changes it, so that
+// a run of reads asks the operating system for it once.
+struct KnownSize {
+    int handle = -1;
+    int32_t blocks = -1;
+};
+KnownSize known_size;
+
+void forget_cache() {
+    cache.handle = -1;
+    cache.block_number = 0;
+    known_size = KnownSize{};
+}
+
+long counted_read(int handle, int block_number, Block& buffer) {
+    ++stats.block_reads;
+    return read_block(handle, block_number, buffer);
+}
+
+bool counted_write(int handle, int block_number, const Block& buffer) {
+    ++stats.block_writes;
+    const bool whole = write_block(handle, block_number, buffer) == block_bytes;
+    if (known_size.handle == handle) {
+        if (!whole) known_size = KnownSize{};  // a failed write may have grown the file partly
+        else if (block_number > known_size.blocks) known_size.blocks = block_number;
+    }
+    return whole;
+}
+
+// Blocks the file holds, a partly written last block included; -1 when unknown.
+int32_t blocks_in_file(int handle) {
+    if (known_size.handle == handle && known_size.blocks >= 0) return known_size.blocks;
+    const long size = dos_file_size(handle);
+    if (size < 0) return -1;
+    const long blocks = (size + block_bytes - 1) / block_bytes;
+    known_size.handle = handle;
+    known_size.blocks = static_cast<int32_t>(std::min<long>(blocks, std::numeric_limits<int32_t>::max()));
+    return known_size.blocks;
+}
+
+// Block and offset of slot n (n >= 1); block 0 when the slot lies beyond the last block
+// number a block file can have.
+void locate(int32_t slot, int* block_number, int* offset) {
+    const int32_t block = slot / days_per_block + 1;
+    *block_number = block <= std::numeric_limits<int16_t>::max() ? static_cast<int>(block) : 0;
+    *offset = static_cast<int>((slot % days_per_block) * day_record_bytes);
+}
+
+int16_t to_day(int32_t d) {
+    return static_cast<int16_t>(std::clamp<int32_t>(d, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+// The first weekday (holidays counted) after day d.
+int16_t weekday_after(int16_t d) {
+    int32_t next = d + 1;
+    while (((next % 7) + 7) % 7 > day_friday) ++next;
+    return to_day(next);
+}
+
+}  // namespace
+
+double day_field_value(const DayRecord& r, int field) {
+    switch (field) {
+        case 0: return r.advances;
+        case 1: return r.declines;
+        case 2: return r.unchanged;
+        case 3: return r.new_highs;
+        case 4: return r.new_lows;
+        case 5: return r.adv_volume;
+        case 6: return r.dec_volume;
+        case 7: return r.unch_volume;
+        case 8: return r.djia_high;
+        case 9: return r.djia_low;
+        case 10: return r.djia_close;
+        case 11: return r.nyse_high;
+        case 12: return r.nyse_low;
+        case 13: return r.nyse_close;
+        case 14: return r.sp_high;
+        case 15: return r.sp_low;
+        case 16: return r.sp_close;
+        default: return 0;
+    }
+}
+
+void set_day_field(DayRecord& r, int field, double value) {
+    if (std::isnan(value)) value = 0;
+    const auto count = static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0, 32767.0));
+    const auto volume = static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+    const auto price = static_cast<float>(value);
+    switch (field) {
+        case 0: r.advances = count; break;
+        case 1: r.declines = count; break;
+        case 2: r.unchanged = count; break;
+        case 3: r.new_highs = count; break;
+        case 4: r.new_lows = count; break;
+        case 5: r.adv_volume = volume; break;
+        case 6: r.dec_volume = volume; break;
+        case 7: r.unch_volume = volume; break;
+        case 8: r.djia_high = price; break;
+        case 9: r.djia_low = price; break;
+        case 10: r.djia_close = price; break;
+        case 11: r.nyse_high = price; break;
+        case 12: r.nyse_low = price; break;
+        case 13: r.nyse_close = price; break;
+        case 14: r.sp_high = price; break;
+        case 15: r.sp_low = price; break;
+        case 16: r.sp_close = price; break;
+        default: break;
+    }
+}
+
+DayRecord decode_day(std::span<const uint8_t> b, int at) {
+    DayRecord r;
+    r.advances = get_word(b, at + 0);
+    r.declines = get_word(b, at + 2);
+    r.unchanged = get_word(b, at + 4);
+    r.new_highs = get_word(b, at + 6);
+    r.new_lows = get_word(b, at + 8);
+    r.adv_volume = get_count24(b, at + 10);
+    r.dec_volume = get_count24(b, at + 13);
+    r.unch_volume = get_count24(b, at + 16);
+    const auto price = [&](int offset) { return static_cast<float>(get_price24(b, at + offset)); };
+    r.djia_high = price(19);
+    r.djia_low = price(22);
+    r.djia_close = price(25);
+    r.nyse_high = price(28);
+    r.nyse_low = price(31);
+    r.nyse_close = price(34);
+    r.sp_high = price(37);
+    r.sp_low = price(40);
+    r.sp_close = price(43);
+    return r;
+}
+
+void encode_day(std::span<uint8_t> b, int at, const DayRecord& r) {
+    put_word(b, at + 0, r.advances);
+    put_word(b, at + 2, r.declines);
+    put_word(b, at + 4, r.unchanged);
+    put_word(b, at + 6, r.new_highs);
+    put_word(b, at + 8, r.new_lows);
+    put_count24(b, at + 10, r.adv_volume);
+    put_count24(b, at + 13, r.dec_volume);
+    put_count24(b, at + 16, r.unch_volume);
+    put_price24(b, at + 19, r.djia_high);
+    put_price24(b, at + 22, r.djia_low);
+    put_price24(b, at + 25, r.djia_close);
+    put_price24(b, at + 28, r.nyse_high);
+    put_price24(b, at + 31, r.nyse_low);
+    put_price24(b, at + 34, r.nyse_close);
+    put_price24(b, at + 37, r.sp_high);
+    put_price24(b, at + 40, r.sp_low);
+    put_price24(b, at + 43, r.sp_close);
+}
+
+int32_t history_slot_of(int16_t first_date, int16_t day) {
+    return weekday_number(day) - weekday_number(first_date);
+}
+
+int16_t history_day_of_slot(int16_t first_date, int32_t slot) {
+    const int64_t w = static_cast<int64_t>(weekday_number(first_date)) + slot;
+    const int64_t week = w >= 0 ? w / 5 : -((-w + 4) / 5);  // floor division
+    const int64_t day = 7 * week + (w - 5 * week);
+    return static_cast<int16_t>(std::clamp<int64_t>(day, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+std::string history_path() {
+    char path[history_path_max];
+    history_path_into(path);
+    return path;
+}
+
+void history_path_into(char (&path)[history_path_max]) {
+    // The data path holds at most 15 characters, but a caller may have set any text.
+    size_t length = std::min(data_path.size(), sizeof path - 9);
+    std::memcpy(path, data_path.data(), length);
+    if (length == 0 || path[length - 1] != '\\') path[length++] = '\\';
+    std::memcpy(path + length, "KEL.HST", 8);
+}
+
+const HistoryStats& history_stats() { return stats; }
+
+int ensure_block(int handle, int block_number, Block& buffer, int16_t* block_count) {
+    buffer.fill(0);
+    if (block_number < 1) return history_io_error;
+    const int32_t held = blocks_in_file(handle);
+    if (held < 0) return history_io_error;
+    const int16_t count = *block_count;
+
+    if (block_number <= held) {
+        // The block exists: it is read, never replaced.  A partly written last block
+        // reads as far as it goes, the rest zeros.
+        if (counted_read(handle, block_number, buffer) <= 0) return history_io_error;
+        if (count > 0 && count < held) {
+            // A header that counts fewer blocks than the file holds is brought up to date.
+            Block header{};
+            if (counted_read(handle, 1, header) <= 0) return history_io_error;
+            put_word(header, history_block_count_offset, static_cast<int16_t>(held));
+            if (!counted_write(handle, 1, header)) return history_io_error;
+            *block_count = static_cast<int16_t>(held);
+        }
+        return 0;
+    }
+
+    if (count <= 0) {
+        // Count not known: only the missing block itself is added.
+        return counted_write(handle, block_number, buffer) ? 0 : history_io_error;
+    }
+
+    // Known count: every block from the file's end up to this one is added as zeros,
+    // then the header counts them.
+    for (int32_t k = std::max<int32_t>(held, 0) + 1; k <= block_number; ++k)
+        if (!counted_write(handle, static_cast<int>(k), buffer)) return history_io_error;
+    if (count < block_number) {
+        Block header{};
+        if (counted_read(handle, 1, header) <= 0) return history_io_error;
+        put_word(header, history_block_count_offset, static_cast<int16_t>(block_number));
+        if (!counted_write(handle, 1, header)) return history_io_error;
+        *block_count = static_cast<int16_t>(block_number);
+    }
+    return 0;
+}
+
+int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayRecord* record, int16_t* block_count) {
+    const int32_t slot = history_slot_of(first_date, day);
+    if (slot < 1) return history_no_slot;  // the header's slot, or before it
+    int block_number = 0, offset = 0;
+    locate(slot, &block_number, &offset);
+    if (block_number == 0) return history_no_slot;
+
+    if (use_cache == 0 || cache.block_number != block_number || cache.handle != handle) {
+        const int result = ensure_block(handle, block_number, cache.block, block_count);
+        if (result < 0) {
+            forget_cache();
+            *record = DayRecord{};
+            return history_io_error;
+        }
+        cache.handle = handle;
+        cache.block_number = block_number;
+    }
+    *record = decode_day(cache.block, offset);
+    return 0;
+}
+
+int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record) {
+    const int32_t slot = history_slot_of(first_date, day);
+    if (slot < 1) return history_no_slot;  // never the header
+    int block_number = 0, offset = 0;
+    locate(slot, &block_number, &offset);
+    if (block_number == 0) return history_no_slot;
+
+    Block block{};
+    (void)counted_read(handle, block_number, block);  // a missing block starts as zeros
+    encode_day(block, offset, record);
+    if (!counted_write(handle, block_number, block)) return history_io_error;
+    // A later cached read of this block sees what was written.
+    if (cache.handle == handle && cache.block_number == block_number) cache.block = block;
+    return 0;
+}
+
+int close_history(int handle, int16_t last_date, int16_t day_last_used) {
+    int result = 0;
+    if (last_date < day_last_used) {
+        Block header{};
+        if (counted_read(handle, 1, header) < history_first_date_offset + 4) {
+            result = history_io_error;
+        } else {
+            put_word(header, history_last_date_offset, day_last_used);
+            if (!counted_write(handle, 1, header)) result = history_io_error;
+        }
+    }
+    forget_cache();
+    if (dos_close(handle) != 0) result = history_io_error;
+    return result;
+}
+
+int16_t find_data_end(int handle, int16_t first_date) {
+    const int16_t earliest = weekday_after(first_date);
+    int32_t today = today_day_number();
+    while (today > first_date && day_of_week(to_day(today)) > day_friday) --today;
+    if (today <= first_date) return earliest;
+
+    bool seen[day_field_count] = {};
+    bool below_one[day_field_count] = {};
+    int32_t below_one_day[day_field_count] = {};
+    int unseen = day_field_count;
+    int16_t local_count = 0;  // not known: missing blocks are added as zeros
+    int32_t d = today;
+    while (unseen > 0 && d > first_date) {
+        DayRecord record;
+        // A day that cannot be read counts as a day without data.
+        (void)read_day(handle, first_date, to_day(d), 0, &record, &local_count);
+        for (int f = 0; f < day_field_count; ++f) {
+            if (day_field_value(record, f) >= 1.0) {
+                if (!seen[f]) --unseen;
+                seen[f] = true;
+            } else {
+                below_one[f] = true;
+                below_one_day[f] = d;
+            }
+        }
+        --d;
+        while (d > first_date && day_of_week(to_day(d)) > day_friday) --d;
+    }
+    int32_t end = today;
+    for (int f = 0; f < day_field_count; ++f)
+        if (below_one[f] && below_one_day[f] < end) end = below_one_day[f];
+    return std::max(to_day(end), earliest);
+}
+
+int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) {
+    char path[history_path_max];
+    history_path_into(path);
+    const int handle = dos_open(path, dos_read_write);
+    if (handle < 0) return history_io_error;
+    forget_cache();
+
+    Block header{};
+    if (counted_read(handle, 1, header) < day_record_bytes) {
+        // Too short to hold a header: not a history file this system can use.
+        (void)dos_close(handle);
+        return history_io_error;
+    }
+    const int16_t first = get_signed_word(header, history_first_date_offset);
+    const int16_t last = get_signed_word(header, history_last_date_offset);
+    int16_t count = get_word(header, history_block_count_offset);
+    *first_date = first;
+    *last_date = last;
+    if (count > 0) {
+        *block_count = count;
+        return handle;
+    }
+
+    // Count not known (or damaged): work it out from where the data ends, but never
+    // below the blocks the file already holds.
+    const int16_t end = find_data_end(handle, first);
+    const int32_t from_data = history_slot_of(first, end) / days_per_block + 1;
+    const int32_t held = blocks_in_file(handle);
+    count = static_cast<int16_t>(std::clamp<int32_t>(std::max(from_data, held), 1, 32767));
+    if (counted_read(handle, 1, header) >= day_record_bytes) {
+        put_word(header, history_block_count_offset, count);
+        if (end < last) put_word(header, history_last_date_offset, end);
+        // A header that cannot be written is worked out again at the next open.
+        (void)counted_write(handle, 1, header);
+    }
+    *block_count = count;
+    return handle;
+}

@@ -1,0 +1,167 @@
+// The market history file "KEL.HST" in the data directory (data_path): one 46-byte
+// record slot per weekday, eleven slots to a 512-byte block.
+//
+// Addressing.  The slot of day d is n = weekday_number(d) - weekday_number(first_date):
+// block n / 11 + 1, byte offset 46 * (n mod 11).  Saturdays and Sundays have no slot of
+// their own (they address the following Monday's); holidays have one and stay empty.
+// Slot 0 is first_date's own and holds the header, so the first day that can hold data
+// is the weekday after first_date.  Bytes 506 to 511 of every block are unused and kept.
+//
+// Header (the first 46 bytes of block 1):
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      2    first_date: signed word, day number whose slot holds this header
+//   2      2    last_date: signed word, last day for which data has been entered
+//   4      4    unused
+//   8      2    block_count: word, blocks in the file; 0 = not known, and the next
+//                 open_history works it out from the data
+//   10     36   unused
+//
+// Day record (one slot):
+//
+//   OFFSET SIZE DESCRIPTION
+//   0      2    advances      NYSE advancing issues        word, 0..32767
+//   2      2    declines      NYSE declining issues        word
+//   4      2    unchanged     NYSE unchanged issues        word
+//   6      2    new_highs     NYSE issues at new highs     word
+//   8      2    new_lows      NYSE issues at new lows      word
+//   10     3    adv_volume    advancing volume, thousands  count24, 0..16 777 215
+//   13     3    dec_volume    declining volume, thousands  count24
+//   16     3    unch_volume   unchanged volume, thousands  count24
+//   19     3    djia_high     Dow Jones Industrials        price24, 0.00..167 772.15
+//   22     3    djia_low                                   price24
+//   25     3    djia_close                                 price24
+//   28     3    nyse_high     NYSE Composite               price24
+//   31     3    nyse_low                                   price24
+//   34     3    nyse_close                                 price24
+//   37     3    sp_high       S&P 500                      price24
+//   40     3    sp_low                                     price24
+//   43     3    sp_close                                   price24
+//
+// An all-zero record is a day without data.  In memory a day is a DayRecord with the
+// same 17 fields in the same order; data maintenance numbers them 0 to 16.
+//
+// read_day keeps one block in a process-wide cache so that a run of days costs one file
+// read per block.  The cache belongs to the file opened last: open_history and
+// close_history empty it, and write_day keeps it equal to the block it writes.
+//
+// A block that the file holds is never overwritten with zeros: reading a day past the
+// end extends the file with zero blocks, and the header's block_count never falls
+// below the blocks the file holds.
+#pragma once
+
+#include "common/files/block_file.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct DayRecord {
+    int16_t advances = 0, declines = 0, unchanged = 0, new_highs = 0, new_lows = 0;
+    int32_t adv_volume = 0, dec_volume = 0, unch_volume = 0;  // thousands of shares
+    float djia_high = 0, djia_low = 0, djia_close = 0;
+    float nyse_high = 0, nyse_low = 0, nyse_close = 0;
+    float sp_high = 0, sp_low = 0, sp_close = 0;
+    friend bool operator==(const DayRecord&, const DayRecord&) = default;
+};
+
+constexpr int day_record_bytes = 46;
+constexpr int days_per_block = 11;
+constexpr int history_first_date_offset = 0;
+constexpr int history_last_date_offset = 2;
+constexpr int history_block_count_offset = 8;
+
+// The limits of what a record holds.
+constexpr int32_t day_count_max = 32767;
+constexpr int32_t day_volume_max = 16777215;   // thousands of shares
+constexpr int32_t day_hundredths_max = 16777215;  // prices, in hundredths
+
+// The 17 fields in slot order, as data maintenance and the tools number them.
+enum class DayFieldKind { count, volume, price };
+struct DayField {
+    const char* name;
+    DayFieldKind kind;
+    int offset;  // within the slot
+};
+constexpr int day_field_count = 17;
+constexpr std::array<DayField, day_field_count> day_fields = {{
+    {"advances", DayFieldKind::count, 0},     {"declines", DayFieldKind::count, 2},
+    {"unchanged", DayFieldKind::count, 4},    {"new_highs", DayFieldKind::count, 6},
+    {"new_lows", DayFieldKind::count, 8},     {"adv_volume", DayFieldKind::volume, 10},
+    {"dec_volume", DayFieldKind::volume, 13}, {"unch_volume", DayFieldKind::volume, 16},
+    {"djia_high", DayFieldKind::price, 19},   {"djia_low", DayFieldKind::price, 22},
+    {"djia_close", DayFieldKind::price, 25},  {"nyse_high", DayFieldKind::price, 28},
+    {"nyse_low", DayFieldKind::price, 31},    {"nyse_close", DayFieldKind::price, 34},
+    {"sp_high", DayFieldKind::price, 37},     {"sp_low", DayFieldKind::price, 40},
+    {"sp_close", DayFieldKind::price, 43},
+}};
+
+// Field k of a record as a real (counts and volumes exactly).
+double day_field_value(const DayRecord& record, int field);
+// Sets field k: counts and volumes truncated toward zero and held to their integer type,
+// prices rounded to single precision.  The caller keeps values within the limits.
+void set_day_field(DayRecord& record, int field, double value);
+// A record in its slot encoding at offset..offset+45 of a block, and back.
+DayRecord decode_day(std::span<const uint8_t> block, int offset);
+void encode_day(std::span<uint8_t> block, int offset, const DayRecord& record);
+
+// Results.
+constexpr int history_io_error = -1;  // the file could not be opened, read or written
+constexpr int history_no_slot = -2;   // the date has no record slot (up to first_date)
+
+// The slot number n of day d (0 = the header's slot; negative before first_date).
+int32_t history_slot_of(int16_t first_date, int16_t day);
+// The weekday whose slot is n (n >= 0); the inverse of history_slot_of for weekdays.
+// Slots past the last representable day give 32767.
+int16_t history_day_of_slot(int16_t first_date, int32_t slot);
+// The file's DOS path: data_path followed by "KEL.HST".
+std::string history_path();
+// The same into a buffer, without allocating (the loaders open the file this way).
+constexpr size_t history_path_max = 272;
+void history_path_into(char (&path)[history_path_max]);
+
+// Opens the file for reading and writing (never creating it).  Gives the handle, or -1
+// when the file cannot be opened or is too short to hold its header.  A header whose
+// block_count is 0 (or damaged, below 0) gets its count worked out and written back,
+// with last_date lowered to the end of complete data; the caller receives the header's
+// own last_date and the new count.
+[[nodiscard]] int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count);
+
+// Reads the record of day d.  use_cache 0 reads the block from the file; 1 uses the
+// cached block when it is this one.  A block past the end of the file is added as zeros
+// (with a known block_count, the header's count follows).  0, history_io_error (the
+// record then reads as zeros) or history_no_slot (day up to first_date: the record is
+// left as it was).
+[[nodiscard]] int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayRecord* record,
+                           int16_t* block_count);
+
+// Writes the record of day d into its slot; the rest of the block stays as it is.  0,
+// history_io_error when the write failed, or history_no_slot (nothing is written).
+[[nodiscard]] int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record);
+
+// Raises the header's last_date to day_last_used when that is later than last_date (the
+// value open_history gave), then closes the file.  0, or history_io_error when the
+// header could not be written or the file not closed.
+[[nodiscard]] int close_history(int handle, int16_t last_date, int16_t day_last_used);
+
+// Makes block b exist and reads it into buffer.  block_count 0 means not known: a
+// missing block is written as zeros.  A known count below b is raised (in the header
+// too) and the blocks past the file's end up to b are written as zeros.  0, or
+// history_io_error when a read or a needed write failed (the buffer then holds zeros
+// for whatever could not be read).
+[[nodiscard]] int ensure_block(int handle, int block_number, Block& buffer, int16_t* block_count);
+
+// The day up to which the file's data is complete: today (from the host clock), or the
+// last trading day before it, when every field of that day holds 1 or more; otherwise
+// the earliest day of the trailing run in which some field was below 1.  The scan stops
+// at first_date: for a file in which some field never reaches 1 the result is the first
+// trading day after first_date that the scan reached, and never earlier than the first
+// weekday after first_date.
+[[nodiscard]] int16_t find_data_end(int handle, int16_t first_date);
+
+// Counts of block transfers made by this file's operations (benchmarks and tests).
+struct HistoryStats {
+    long block_reads = 0;
+    long block_writes = 0;
+};
+const HistoryStats& history_stats();

@@ -1,0 +1,555 @@
+// The terminal backend.  Index:
+//   [SECTION] State
+//   [SECTION] Giving the terminal back (exit, signals, crashes)
+//   [SECTION] Screen
+//   [SECTION] Keys
+//   [SECTION] Bell
+//   [SECTION] Open and close
+#include "common/host/terminal/terminal_backend.h"
+
+#include "common/host/terminal/terminal_cells.h"
+#include "common/host/terminal/terminal_keys.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// [SECTION] State
+// ---------------------------------------------------------------------------------
+
+constexpr int page_rows = 25;
+constexpr int page_columns_max = 80;
+constexpr int escape_delay_ms = 25;
+
+// Ask the terminal for modifyOtherKeys level 1, and give it up again.
+constexpr char extended_keys_on[] = "\033[>4;1m";
+constexpr char extended_keys_off[] = "\033[>4m";
+
+SCREEN* the_screen = nullptr;
+ColourDepth depth = ColourDepth::none;
+KeyMap keys;
+std::deque<InputItem> pending;  // read ahead while decoding an escape sequence
+TerminalKeyReport report;
+
+// What the terminal shows now, so that present() redraws only what changed.
+enum class Showing { nothing, page, notice };
+Showing showing = Showing::nothing;
+std::string notice_shown;
+bool too_small = false;
+int shown_columns = 0;
+std::array<uint16_t, page_rows * page_columns_max> shadow{};  // character | attribute << 8
+int cursor_visibility = -1;
+
+// ---------------------------------------------------------------------------------
+// [SECTION] Giving the terminal back (exit, signals, crashes)
+// ---------------------------------------------------------------------------------
+//
+// A signal handler may only do what is safe at any moment, so the bytes that give the
+// terminal back are prepared while the terminal opens (and again when it changes size),
+// and the handler only writes them and puts the saved line modes back.
+
+// Signals from outside that end the program: the terminal is given back, then the
+// signal ends the program by its default action.  One that was ignored when the
+// terminal opened (nohup) stays ignored.
+constexpr int end_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Crashes: the terminal is given back, then the signal takes its earlier course (the
+// default action, or a sanitizer's report).
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int signal_count = std::size(end_signals) + std::size(crash_signals);
+
+int handled_signal[signal_count];
+struct sigaction earlier_action[signal_count];
+bool installed[signal_count] = {};
+
+char restore_bytes[512];
+volatile sig_atomic_t restore_length = 0;
+volatile sig_atomic_t restored = 1;
+struct termios shell_modes;
+bool have_shell_modes = false;
+int modes_fd = STDOUT_FILENO;  // the terminal ncurses sets the modes of: its output
+
+// A stack of its own for the handler, so that a stack overflow still gives the
+// terminal back.
+alignas(16) char handler_stack[64 * 1024];
+
+void write_all(const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// Async-signal-safe.
+void give_terminal_back() {
+    if (restored) return;
+    restored = 1;
+    write_all(restore_bytes, static_cast<size_t>(restore_length));
+    if (have_shell_modes) ::tcsetattr(modes_fd, TCSANOW, &shell_modes);
+}
+
+bool is_crash_signal(int sig) {
+    for (int s : crash_signals)
+        if (s == sig) return true;
+    return false;
+}
+
+void on_signal(int sig, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    give_terminal_back();
+    for (int k = 0; k < signal_count; ++k) {
+        if (handled_signal[k] != sig) continue;
+        if (is_crash_signal(sig)) {
+            ::sigaction(sig, &earlier_action[k], nullptr);
+        } else {
+            struct sigaction by_default {};
+            by_default.sa_handler = SIG_DFL;
+            ::sigemptyset(&by_default.sa_mask);
+            ::sigaction(sig, &by_default, nullptr);
+        }
+    }
+    // A fault of the processor comes again when the instruction is retried, now under
+    // the earlier action, with its own address; a signal that was sent is sent again.
+    // It is blocked while this handler runs and arrives as the handler returns.
+    if (!is_crash_signal(sig) || info == nullptr || info->si_code <= 0) ::raise(sig);
+    errno = saved_errno;
+}
+
+// Holds off the signals from outside while the restore bytes change or the terminal
+// closes.  (A crash cannot be held off; it does not come from outside.)
+void block_end_signals(sigset_t* previous) {
+    sigset_t all;
+    ::sigemptyset(&all);
+    for (int s : end_signals) ::sigaddset(&all, s);
+    ::sigprocmask(SIG_BLOCK, &all, previous);
+}
+
+void install_signal_handlers() {
+    stack_t old_stack{};
+    if (::sigaltstack(nullptr, &old_stack) == 0 && (old_stack.ss_flags & SS_DISABLE) != 0) {
+        stack_t own{};
+        own.ss_sp = handler_stack;
+        own.ss_size = sizeof handler_stack;
+        ::sigaltstack(&own, nullptr);
+    }
+    struct sigaction action {};
+    action.sa_sigaction = on_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    ::sigemptyset(&action.sa_mask);
+    for (int s : end_signals) ::sigaddset(&action.sa_mask, s);
+    int k = 0;
+    for (int s : end_signals) {
+        handled_signal[k] = s;
+        installed[k] = false;
+        if (::sigaction(s, nullptr, &earlier_action[k]) == 0 && earlier_action[k].sa_handler != SIG_IGN)
+            installed[k] = ::sigaction(s, &action, nullptr) == 0;
+        ++k;
+    }
+    for (int s : crash_signals) {
+        handled_signal[k] = s;
+        installed[k] = ::sigaction(s, &action, &earlier_action[k]) == 0;
+        ++k;
+    }
+}
+
+void remove_signal_handlers() {
+    for (int k = 0; k < signal_count; ++k) {
+        if (installed[k]) ::sigaction(handled_signal[k], &earlier_action[k], nullptr);
+        installed[k] = false;
+    }
+}
+
+// A capability without its padding ($<5>), which only slow terminals need.
+void append_capability(std::string& out, const char* cap) {
+    if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+    for (const char* p = cap; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+}
+
+void prepare_restore_bytes() {
+    // CAN first: it ends an escape sequence the screen output may be in the middle of.
+    std::string bytes = "\030";
+    const char* cup = tigetstr("cup");
+    if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) append_capability(bytes, tiparm(cup, LINES - 1, 0));
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) append_capability(bytes, tigetstr(name));
+    bytes += extended_keys_off;
+    // Without an alternate screen the shell goes on below the last line of the page.
+    const char* rmcup = tigetstr("rmcup");
+    if (rmcup == nullptr || rmcup == reinterpret_cast<char*>(-1) || rmcup[0] == '\0') bytes += "\r\n";
+    sigset_t previous;
+    block_end_signals(&previous);
+    const size_t n = std::min(bytes.size(), sizeof restore_bytes);
+    std::memcpy(restore_bytes, bytes.data(), n);
+    restore_length = static_cast<sig_atomic_t>(n);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// [SECTION] Screen
+// ---------------------------------------------------------------------------------
+
+attr_t curses_attributes(const CellStyle& s) {
+    attr_t a = A_NORMAL;
+    if (s.bold) a |= A_BOLD;
+    if (s.dim) a |= A_DIM;
+    if (s.blink) a |= A_BLINK;
+    if (s.reverse) a |= A_REVERSE;
+    return a;
+}
+
+void draw_cell(int row, int col, wchar_t glyph, const CellStyle& s) {
+    const wchar_t text[2] = {s.blank ? L' ' : glyph, L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, curses_attributes(s), s.pair, nullptr);
+    mvwadd_wch(stdscr, row, col, &cell);
+}
+
+void set_cursor_visibility(int visibility) {
+    if (visibility == cursor_visibility) return;
+    curs_set(visibility);
+    cursor_visibility = visibility;
+}
+
+// A message in place of the page: word-wrapped to the terminal's width.
+void show_notice(const std::string& text) {
+    set_cursor_visibility(0);
+    if (showing == Showing::notice && notice_shown == text) return;
+    werase(stdscr);
+    int rows = 0, cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    const CellStyle style = cell_style(0x07, depth);
+    int row = 0, col = 0;
+    size_t k = 0;
+    while (k < text.size() && row < rows) {
+        if (text[k] == ' ') {
+            ++k;
+            continue;
+        }
+        size_t end = text.find(' ', k);
+        if (end == std::string::npos) end = text.size();
+        const int length = static_cast<int>(end - k);
+        if (col > 0 && col + 1 + length > cols) {
+            ++row;
+            col = 0;
+            if (row >= rows) break;
+        }
+        if (col > 0) ++col;
+        for (size_t c = k; c < end && col < cols; ++c) draw_cell(row, col++, static_cast<wchar_t>(text[c]), style);
+        k = end;
+    }
+    wmove(stdscr, 0, 0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    showing = Showing::notice;
+    notice_shown = text;
+}
+
+void terminal_present(const VideoState& v) {
+    if (the_screen == nullptr) return;
+    int rows = 0, cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    const int columns = v.columns <= 40 ? 40 : page_columns_max;
+    too_small = false;
+    if (!is_text_mode(v.mode)) {
+        show_notice("This screen is drawn in graphics, which a terminal cannot show. Run the program "
+                    "where it can open a window.");
+        return;
+    }
+    if (rows < page_rows || cols < columns) {
+        too_small = true;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "This screen needs a terminal of at least %d x %d characters; this one is %d x %d. "
+                      "Enlarge it and the screen comes back.",
+                      columns, page_rows, cols, rows);
+        show_notice(text);
+        return;
+    }
+    const bool full = showing != Showing::page || shown_columns != columns;
+    if (full) werase(stdscr);
+    const size_t page_offset = static_cast<size_t>((v.active_page & (text_pages - 1)) * text_page_bytes);
+    for (int r = 0; r < page_rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const size_t at = page_offset + static_cast<size_t>((c + r * v.columns) * 2);
+            const uint8_t ch = v.text_memory[at];
+            const uint8_t attribute = v.text_memory[at + 1];
+            const auto cell = static_cast<uint16_t>(ch | attribute << 8);
+            uint16_t& seen = shadow[static_cast<size_t>(r * page_columns_max + c)];
+            if (!full && seen == cell) continue;
+            seen = cell;
+            draw_cell(r, c, cell_glyph(ch), cell_style(attribute, depth));
+        }
+    }
+    showing = Showing::page;
+    shown_columns = columns;
+    const CursorPosition at = v.cursor[static_cast<size_t>(v.active_page & (text_pages - 1))];
+    const bool visible = !v.cursor_hidden() && at.row >= 0 && at.row < page_rows && at.col >= 0 && at.col < columns;
+    set_cursor_visibility(visible ? 1 : 0);
+    wmove(stdscr, visible ? at.row : 0, visible ? at.col : 0);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void terminal_mode_changed(const VideoState&) {
+    showing = Showing::nothing;  // the next present draws every cell
+}
+
+void terminal_snapshot(const VideoState&, const char*) {}
+
+// ---------------------------------------------------------------------------------
+// [SECTION] Keys
+// ---------------------------------------------------------------------------------
+
+// The next item from the keyboard: read ahead first, then ncurses, waiting up to
+// timeout_ms (-1 without limit).  False when none came; *error is then errno.
+bool take_item(int timeout_ms, InputItem* item, int* error) {
+    if (!pending.empty()) {
+        *item = pending.front();
+        pending.pop_front();
+        return true;
+    }
+    wtimeout(stdscr, timeout_ms);
+    wint_t ch = 0;
+    errno = 0;
+    const int got = wget_wch(stdscr, &ch);
+    if (got == ERR) {
+        *error = errno;
+        return false;
+    }
+    item->is_key_code = got == KEY_CODE_YES;
+    item->value = static_cast<int>(ch);
+    return true;
+}
+
+std::string describe_items(std::span<const InputItem> items) {
+    std::string out;
+    for (const InputItem& item : items) {
+        if (item.is_key_code) {
+            if (!out.empty()) out += ' ';
+            const auto defined = keys.defined.find(item.value);
+            if (defined != keys.defined.end()) {
+                out += printable_sequence(defined->second);
+            } else {
+                const char* name = keyname(item.value);
+                out += name != nullptr ? name : "?";
+            }
+        } else if (item.value < 0x80) {
+            out += printable_sequence(std::string(1, static_cast<char>(item.value)));
+        } else {
+            char code_point[16];
+            std::snprintf(code_point, sizeof code_point, "%sU+%04X", out.empty() ? "" : " ", item.value);
+            out += code_point;
+        }
+    }
+    return out;
+}
+
+void handle_resize() {
+    clearok(curscr, TRUE);
+    showing = Showing::nothing;
+    prepare_restore_bytes();
+    terminal_present(video());
+}
+
+bool terminal_next_key(KeyEvent* key, int wait_ms) {
+    if (the_screen == nullptr) return false;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    for (;;) {
+        int timeout_ms = wait_ms < 0 ? -1 : 0;
+        if (wait_ms > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            timeout_ms = static_cast<int>(std::max<long long>(left, 0));
+        }
+        std::vector<InputItem> items(1);
+        int error = 0;
+        if (!take_item(timeout_ms, &items[0], &error)) {
+            if (wait_ms >= 0) return false;
+            if (error == EINTR) continue;
+            // Waiting without limit and the input is gone: the terminal has hung up.
+            ::raise(SIGHUP);
+            std::exit(129);  // SIGHUP was ignored (nohup): end all the same
+        }
+        // Whatever else is waiting already belongs to the same key when it begins with Esc.
+        if (!items[0].is_key_code && items[0].value == 27) {
+            InputItem more;
+            while (items.size() < 16 && take_item(0, &more, &error)) items.push_back(more);
+        }
+        KeyEvent decoded;
+        const DecodeResult result = decode_key(keys, items, &decoded);
+        for (size_t k = items.size(); k > static_cast<size_t>(result.used); --k) pending.push_front(items[k - 1]);
+        const std::string source = describe_items(std::span(items).first(static_cast<size_t>(result.used)));
+        if (result.what == Decoded::resize) {
+            handle_resize();
+            return false;
+        }
+        const bool is_break = result.what == Decoded::key && decoded == KeyEvent{3, 1};
+        if (result.what == Decoded::key && (!too_small || is_break)) {
+            *key = decoded;
+            report.source = source;
+            return true;
+        }
+        ++report.dropped;
+        report.last_dropped = source;
+        if (wait_ms > 0 && clock::now() >= deadline) return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// [SECTION] Bell
+// ---------------------------------------------------------------------------------
+
+// Tones closer together than this are one run (a held key, a tune) and ring once.
+constexpr auto bell_run_gap = std::chrono::milliseconds(200);
+std::chrono::steady_clock::time_point last_tone;
+bool toned = false;
+
+void terminal_tone(int freq_hz, int duration_ticks) {
+    if (the_screen == nullptr || freq_hz <= 0 || duration_ticks <= 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool in_run = toned && now - last_tone < bell_run_gap;
+    toned = true;
+    last_tone = now;
+    if (!in_run) beep();
+}
+
+// ---------------------------------------------------------------------------------
+// [SECTION] Open and close
+// ---------------------------------------------------------------------------------
+
+bool character_type_is_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// Only the character type is taken from the locale: numbers and dates keep the C forms
+// the system reads and writes.
+bool set_up_utf8() {
+    std::setlocale(LC_CTYPE, "");
+    if (character_type_is_utf8()) return true;
+    return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && character_type_is_utf8();
+}
+
+void set_up_colours() {
+    depth = ColourDepth::none;
+    const char* no_color = std::getenv("NO_COLOR");
+    if ((no_color != nullptr && no_color[0] != '\0') || !has_colors()) return;
+    if (start_color() != OK) return;
+    depth = choose_colour_depth(no_color, true, COLORS, COLOR_PAIRS);
+    if (depth == ColourDepth::none) return;
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0: black on black
+    for (int pair = 1; pair < colour_pair_count(depth); ++pair) {
+        short fg = 0, bg = 0;
+        pair_colours(pair, depth, &fg, &bg);
+        init_pair(static_cast<short>(pair), fg, bg);
+    }
+}
+
+int terminal_open() {
+    if (the_screen != nullptr) return 0;
+    if (!set_up_utf8()) {
+        std::fprintf(stderr,
+                     "The terminal display needs a UTF-8 character type, and this system has neither "
+                     "the one of your locale nor C.UTF-8.\n");
+        return -1;
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || term[0] == '\0') {
+        std::fprintf(stderr, "TERM is not set, so the terminal's type is not known.\n");
+        return -1;
+    }
+    modes_fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+    have_shell_modes = ::tcgetattr(modes_fd, &shell_modes) == 0;
+    // Our handlers go in first: ncurses then leaves SIGINT and SIGTERM to them.
+    install_signal_handlers();
+    the_screen = newterm(nullptr, stdout, stdin);
+    if (the_screen == nullptr) {
+        remove_signal_handlers();
+        std::fprintf(stderr,
+                     "The terminal type \"%s\" is not known here; set TERM to your terminal's type "
+                     "(xterm-256color, for instance).\n",
+                     term);
+        return -1;
+    }
+    set_term(the_screen);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    set_escdelay(escape_delay_ms);
+    set_up_colours();
+    keys = bind_terminal_keys();
+    pending.clear();
+    report = TerminalKeyReport{};
+    showing = Showing::nothing;
+    too_small = false;
+    cursor_visibility = -1;
+    prepare_restore_bytes();
+    restored = 0;
+    std::fflush(stdout);
+    write_all(extended_keys_on, sizeof extended_keys_on - 1);
+    return 0;
+}
+
+void terminal_close() {
+    if (the_screen == nullptr) return;
+    sigset_t previous;
+    block_end_signals(&previous);
+    endwin();
+    std::fflush(stdout);
+    write_all(extended_keys_off, sizeof extended_keys_off - 1);
+    delscreen(the_screen);
+    the_screen = nullptr;
+    restored = 1;
+    remove_signal_handlers();
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+const Backend terminal_backend = {
+    "terminal",     terminal_open,         terminal_present,  terminal_next_key,
+    terminal_tone,  terminal_mode_changed, terminal_snapshot, terminal_close,
+};
+
+TerminalKeyReport terminal_key_report() { return report; }
+
+std::string terminal_description() {
+    if (the_screen == nullptr) return "";
+    const char* term = std::getenv("TERM");
+    std::string line = "TERM=";
+    line += term != nullptr ? term : "";
+    line += keys.erase_character == 8 ? ", Backspace sends ^H" : ", Backspace sends ^?";
+    switch (depth) {
+        case ColourDepth::sixteen: line += ", 16 colours"; break;
+        case ColourDepth::eight: line += ", 8 colours (bright in bold)"; break;
+        case ColourDepth::none: line += ", no colours"; break;
+    }
+    return line;
+}

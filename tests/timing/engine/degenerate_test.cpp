@@ -1,0 +1,232 @@
+// The whole engine over degenerate periods and every kind of constant a caller could
+// pass: every series stays finite, every state stays in its range and every rating is
+// a distribution.  Runs under the sanitizers like every test, which also finds any
+// read outside a series.
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "tests/timing/engine/engine_fixtures.h"
+#include "timing/engine/indicators.h"
+#include "timing/engine/price_pane.h"
+#include "timing/engine/rating.h"
+
+namespace {
+
+struct NamedWindowSeries {
+    const char* name;
+    WindowSeries Workspace::*member;
+};
+
+#define QOR_WINDOW(name) NamedWindowSeries{#name, &Workspace::name}
+constexpr NamedWindowSeries window_series[] = {
+    QOR_WINDOW(ema18),       QOR_WINDOW(ema7),         QOR_WINDOW(ema4),         QOR_WINDOW(close_pct),
+    QOR_WINDOW(high_pct),    QOR_WINDOW(low_pct),      QOR_WINDOW(upper_band),   QOR_WINDOW(lower_band),
+    QOR_WINDOW(djia_ema18),  QOR_WINDOW(djia_ema7),    QOR_WINDOW(djia_ema4),    QOR_WINDOW(djia_close_pct),
+    QOR_WINDOW(djia_high_pct), QOR_WINDOW(djia_low_pct), QOR_WINDOW(ema_spread), QOR_WINDOW(ad_ema),
+    QOR_WINDOW(volume_osc),  QOR_WINDOW(breadth_osc),  QOR_WINDOW(acc_dist),     QOR_WINDOW(va_pct21),
+    QOR_WINDOW(va21_slope3), QOR_WINDOW(va21_slope5),  QOR_WINDOW(va21_slope10), QOR_WINDOW(stoch21),
+    QOR_WINDOW(obv),         QOR_WINDOW(mfi14),        QOR_WINDOW(rs_sp),        QOR_WINDOW(rs_nyse),
+    QOR_WINDOW(di_diff),     QOR_WINDOW(adx_fixed),    QOR_WINDOW(adx_slope5),   QOR_WINDOW(adx_n),
+    QOR_WINDOW(adxr_n),      QOR_WINDOW(dm_index),     QOR_WINDOW(phase),        QOR_WINDOW(va_pct),
+    QOR_WINDOW(obv_pct),     QOR_WINDOW(stoch),        QOR_WINDOW(stoch_sk),     QOR_WINDOW(stoch_sd),
+    QOR_WINDOW(sk_minus_sd), QOR_WINDOW(money_flow),   QOR_WINDOW(macd),         QOR_WINDOW(macd_signal),
+    QOR_WINDOW(macdi),       QOR_WINDOW(vol_osc),      QOR_WINDOW(ad_osc),       QOR_WINDOW(ad_line),
+    QOR_WINDOW(sum_index),   QOR_WINDOW(hi_lo),        QOR_WINDOW(trin),         QOR_WINDOW(pvi),
+    QOR_WINDOW(nvi),         QOR_WINDOW(pvi_avg),      QOR_WINDOW(nvi_avg),      QOR_WINDOW(zigzag),
+};
+#undef QOR_WINDOW
+
+struct NamedHistorySeries {
+    const char* name;
+    HistorySeries Workspace::*member;
+};
+constexpr NamedHistorySeries computed_history_series[] = {
+    {"chart_high", &Workspace::chart_high},
+    {"chart_low", &Workspace::chart_low},
+    {"chart_close", &Workspace::chart_close},
+    {"volume_avg", &Workspace::volume_avg},
+};
+
+void weekdays_only(Workspace& ws) {
+    int16_t day = 1000;
+    for (auto& d : ws.day_date) {
+        d = day;
+        day = static_cast<int16_t>(day + (day % 7 == 4 ? 3 : 1));
+    }
+}
+
+// One market day of a plausible market copied into slot i of an otherwise empty period.
+void one_day_at(Workspace& ws, int i) {
+    weekdays_only(ws);
+    auto market = blank_workspace();
+    fill_market(*market, 11);
+    const auto s = static_cast<size_t>(i);
+    ws.advances[s] = market->advances[s], ws.declines[s] = market->declines[s];
+    ws.new_highs[s] = market->new_highs[s], ws.new_lows[s] = market->new_lows[s];
+    set_volumes(ws, i, market->adv_volume[s], market->dec_volume[s], market->unch_volume[s]);
+    set_djia(ws, i, market->djia_high[s], market->djia_low[s], market->djia_close[s]);
+    ws.nyse_high[s] = market->nyse_high[s], ws.nyse_low[s] = market->nyse_low[s], ws.nyse_close[s] = market->nyse_close[s];
+    ws.sp_high[s] = market->sp_high[s], ws.sp_low[s] = market->sp_low[s], ws.sp_close[s] = market->sp_close[s];
+}
+
+void flat(Workspace& ws) {
+    weekdays_only(ws);
+    for (int i = 0; i < history_slots; ++i) {
+        const auto s = static_cast<size_t>(i);
+        set_flat_djia(ws, i, 2000);
+        ws.nyse_high[s] = ws.nyse_low[s] = ws.nyse_close[s] = 150;
+        ws.sp_high[s] = ws.sp_low[s] = ws.sp_close[s] = 300;
+        ws.advances[s] = ws.declines[s] = 700;
+        ws.unchanged[s] = 300;
+        ws.new_highs[s] = ws.new_lows[s] = 10;
+        set_volumes(ws, i, 50000, 50000, 10000);
+    }
+}
+
+// Every field anywhere in the range its file encoding allows, without any order
+// between high, low and close: breadth counts are 16-bit words, volumes 3-byte counts,
+// prices 3-byte hundredths.
+void garbage(Workspace& ws, uint32_t seed) {
+    uint32_t state = seed;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto count = [&] { return static_cast<int16_t>(static_cast<int32_t>(next() & 0xffff) - 32768); };
+    auto volume = [&] { return static_cast<int32_t>(next() & 0xffffff); };
+    // Now and then an exact zero, which is where the divisions are.
+    auto price = [&] { return next() % 5 == 0 ? 0.0f : static_cast<float>(next() % 16777216) / 100.0f; };
+    for (int i = 0; i < history_slots; ++i) {
+        const auto s = static_cast<size_t>(i);
+        ws.day_date[s] = count();
+        ws.advances[s] = count(), ws.declines[s] = count(), ws.unchanged[s] = count();
+        ws.new_highs[s] = count(), ws.new_lows[s] = count();
+        set_volumes(ws, i, next() % 7 == 0 ? 0 : volume(), next() % 7 == 0 ? 0 : volume(), volume());
+        set_djia(ws, i, price(), price(), price());
+        ws.nyse_high[s] = price(), ws.nyse_low[s] = price(), ws.nyse_close[s] = price();
+        ws.sp_high[s] = price(), ws.sp_low[s] = price(), ws.sp_close[s] = price();
+    }
+}
+
+struct Scenario {
+    const char* name;
+    std::function<void(Workspace&)> build;
+};
+
+const Scenario scenarios[] = {
+    {"no days of data", weekdays_only},
+    {"all zeros", [](Workspace&) {}},
+    {"one data day, the last", [](Workspace& ws) { one_day_at(ws, 345); }},
+    {"one data day, the first shown", [](Workspace& ws) { one_day_at(ws, 200); }},
+    {"one data day, the first", [](Workspace& ws) { one_day_at(ws, 0); }},
+    {"flat prices and breadth", flat},
+    {"zero volumes",
+     [](Workspace& ws) {
+         fill_market(ws, 5);
+         for (int i = 0; i < history_slots; ++i) set_volumes(ws, i, 0, 0, 0);
+     }},
+    {"no breadth",
+     [](Workspace& ws) {
+         fill_market(ws, 6);
+         ws.advances.fill(0), ws.declines.fill(0), ws.new_highs.fill(0), ws.new_lows.fill(0);
+     }},
+    {"a plausible market", [](Workspace& ws) { fill_market(ws, 8); }},
+    {"random fields 1", [](Workspace& ws) { garbage(ws, 1); }},
+    {"random fields 2", [](Workspace& ws) { garbage(ws, 2); }},
+    {"random fields 3", [](Workspace& ws) { garbage(ws, 3); }},
+};
+
+IndicatorConstants all_constants(const std::function<int16_t(int)>& value) {
+    IndicatorConstants k;
+    for (int c = 0; c < indicator_constant_count; ++c) constant_at(k, c) = value(c);
+    return k;
+}
+
+struct ConstantSet {
+    const char* name;
+    IndicatorConstants constants;
+};
+
+const ConstantSet constant_sets[] = {
+    {"defaults", IndicatorConstants{}},
+    {"zeros", all_constants([](int) { return int16_t{0}; })},
+    {"minus one", all_constants([](int) { return int16_t{-1}; })},
+    {"largest", all_constants([](int) { return int16_t{32767}; })},
+    {"smallest", all_constants([](int) { return int16_t{-32768}; })},
+    {"accepted minima", all_constants([](int c) { return constant_rules[static_cast<size_t>(c)].minimum; })},
+    {"accepted maxima", all_constants([](int c) { return constant_rules[static_cast<size_t>(c)].maximum; })},
+};
+
+void expect_sound(const Workspace& ws) {
+    for (const NamedWindowSeries& s : window_series) {
+        const WindowSeries& values = ws.*s.member;
+        for (size_t j = 0; j < window_slots; ++j)
+            if (!std::isfinite(values[j])) {
+                ADD_FAILURE() << s.name << "[" << j << "] is " << values[j];
+                break;
+            }
+    }
+    for (const NamedHistorySeries& s : computed_history_series) {
+        const HistorySeries& values = ws.*s.member;
+        for (size_t i = 0; i < history_slots; ++i)
+            if (!std::isfinite(values[i])) {
+                ADD_FAILURE() << s.name << "[" << i << "] is " << values[i];
+                break;
+            }
+    }
+    for (size_t j = 0; j < window_slots; ++j) {
+        ASSERT_GE(ws.trend_state[j], 1) << j;
+        ASSERT_LE(ws.trend_state[j], 5) << j;
+        ASSERT_GE(ws.cycle_phase[j], 0) << j;  // 0: a day without data never had a phase
+        ASSERT_LE(ws.cycle_phase[j], 6) << j;
+    }
+    for (int j = -2; j <= window_slots + 1; ++j) {
+        DayRating r;
+        rate_day(ws, j, &r);
+        ASSERT_TRUE(r.up >= 0 && r.up <= 1) << j << ": " << r.up;
+        ASSERT_TRUE(r.neutral >= 0 && r.neutral <= 1) << j << ": " << r.neutral;
+        ASSERT_TRUE(r.down >= 0 && r.down <= 1) << j << ": " << r.down;
+        ASSERT_NEAR(r.up + r.neutral + r.down, 1.0f, 1e-5f) << j;
+        bool any = false;
+        for (const int16_t f : r.fired) {
+            ASSERT_TRUE(f == 0 || (f >= 120 && f <= 181)) << j << ": " << f;
+            any = any || f != 0;
+        }
+        ASSERT_TRUE(any) << j << ": an empty fired-rules list";
+    }
+}
+
+TEST(DegenerateSweep, EverySeriesFiniteEveryRatingADistribution) {
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        for (const ConstantSet& set : constant_sets) {
+            SCOPED_TRACE(set.name);
+            for (const int index : {djia_index, nyse_index, sp_index}) {
+                SCOPED_TRACE(index);
+                auto ws = blank_workspace();
+                scenario.build(*ws);
+                analyse_period(*ws, index);
+                compute_indicators(*ws, set.constants, index);
+                expect_sound(*ws);
+                if (testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(DegenerateSweep, RecomputingGivesTheSameSeries) {
+    // A second analysis of the same period finds the window as the first one left it;
+    // on a period with data everywhere that must not change any value.
+    auto ws = blank_workspace();
+    fill_market(*ws, 21);
+    analyse_period(*ws, nyse_index);
+    compute_indicators(*ws, IndicatorConstants{}, nyse_index);
+    auto again = std::make_unique<Workspace>(*ws);
+    analyse_period(*again, nyse_index);
+    compute_indicators(*again, IndicatorConstants{}, nyse_index);
+    for (const NamedWindowSeries& s : window_series) EXPECT_EQ((*ws).*s.member, (*again).*s.member) << s.name;
+}
+
+}  // namespace

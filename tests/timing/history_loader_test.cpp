@@ -1,0 +1,344 @@
+#include "timing/history_loader.h"
+
+#include "common/files/calendar.h"
+#include "common/files/history_file.h"
+#include "tests/common/files/history_fixture.h"
+#include "timing/series_table.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr int16_t first_friday = 3231;  // 11/04/88
+constexpr int16_t last_friday = 3819;   // 06/15/90
+constexpr int16_t good_friday = 3756;   // 04/13/90
+constexpr int16_t memorial_day = 3801;  // 05/28/90
+constexpr int16_t empty_thursday = 3790;  // 05/17/90: a weekday left without data
+constexpr float chart_unit = 18.0f;
+
+// Every weekday from the Monday after first_friday to last_friday has a record (the
+// listed holidays too: the loader must not read them), except empty_thursday.
+struct LoaderTest : HistoryDirTest {
+    std::vector<int16_t> days;  // the weekdays that hold data, oldest first
+    std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
+
+    void SetUp() override {
+        HistoryDirTest::SetUp();
+        holiday_table.day[2] = good_friday;
+        holiday_table.day[3] = memorial_day;
+    }
+    HistoryImage dense_history(int16_t first = first_friday, int16_t last = last_friday) {
+        HistoryImage image(first, last, -1);
+        days.clear();
+        for (int16_t d = static_cast<int16_t>(first + 1); d <= last; ++d) {
+            if (d % 7 > day_friday || d == empty_thursday) continue;
+            days.push_back(d);
+            image.put(d, market_day(2000.0f + static_cast<float>(d - first) / 100.0f));
+        }
+        return image;
+    }
+    // The trading days with data up to end, newest first.
+    std::vector<int16_t> loaded_days(int16_t end) const {
+        std::vector<int16_t> out;
+        for (auto it = days.rbegin(); it != days.rend(); ++it)
+            if (*it <= end && is_trading_day(*it)) out.push_back(*it);
+        return out;
+    }
+};
+
+TEST_F(LoaderTest, SlotsHoldTheTradingDaysWithData) {
+    dense_history().write(path());
+    struct Case {
+        const char* what;
+        int16_t end_date;
+        int16_t newest, second;
+    };
+    const Case cases[] = {
+        {"end on a Friday", last_friday, last_friday, 3818},
+        {"end on a Saturday: the Friday before", 3820, last_friday, 3818},
+        {"end on a Sunday", 3821, last_friday, 3818},
+        {"a listed Monday holiday takes no slot", 3802, 3802, 3798},
+        {"a listed Good Friday takes no slot, though the file has data for it", 3757, 3755, 3754},
+        {"a weekday without data is skipped", 3791, 3791, 3789},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load_history(*ws, history_slots, c.end_date, chart_unit), load_ok);
+        EXPECT_EQ(ws->day_date[345], c.newest);
+        EXPECT_EQ(ws->day_date[344], c.second);
+        const std::vector<int16_t> expected = loaded_days(c.end_date);
+        for (int k = 345; k >= 0; --k) {
+            const auto i = static_cast<size_t>(k);
+            ASSERT_EQ(ws->day_date[i], expected[static_cast<size_t>(345 - k)]) << "slot " << k;
+            const float close = 2000.0f + static_cast<float>(ws->day_date[i] - first_friday) / 100.0f;
+            ASSERT_EQ(ws->djia_close[i], market_day(close).djia_close);
+            ASSERT_EQ(ws->chart_close[i], ws->djia_close[i]);
+            ASSERT_EQ(ws->chart_high[i], ws->djia_high[i]);
+            ASSERT_EQ(ws->chart_low[i], ws->djia_low[i]);
+            ASSERT_EQ(ws->total_volume[i], ws->adv_volume[i] + ws->dec_volume[i] + ws->unch_volume[i]);
+        }
+    }
+}
+
+TEST_F(LoaderTest, DaysUpToFirstDateBecomeFillerSlots) {
+    // first_date 100 weekdays before the end date; one listed holiday among the data
+    // days and one among the filler days.
+    const int16_t first = history_day_of_slot(0, weekday_number(last_friday) - 100);
+    holiday_table.day[4] = 3732;                               // 03/20/90, among the data days
+    holiday_table.day[5] = static_cast<int16_t>(first - 14);   // a weekday among the filler days
+    ASSERT_LE(holiday_table.day[5] % 7, day_friday);
+    dense_history(first).write(path());
+    ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+
+    const std::vector<int16_t> with_data = loaded_days(last_friday);
+    ASSERT_LT(with_data.size(), 100u);  // three holidays and the empty Thursday fall inside
+    ASSERT_GT(with_data.size(), 94u);
+    int k = 345;
+    for (int16_t d : with_data) ASSERT_EQ(ws->day_date[static_cast<size_t>(k--)], d);
+    // The rest: the weekdays from first_date back, holidays skipped, zeros elsewhere.
+    int16_t d = first;
+    for (; k >= 0; --k) {
+        while (!is_trading_day(d)) --d;
+        const auto i = static_cast<size_t>(k);
+        ASSERT_EQ(ws->day_date[i], d) << "slot " << k;
+        for (const SeriesEntry& e : history_series_table) {
+            if (std::string_view(e.name) == "day_date" || std::string_view(e.name) == "volume_avg") continue;
+            ASSERT_EQ(series_value(*ws, e, k), 0.0) << e.name << " slot " << k;
+        }
+        --d;
+    }
+}
+
+TEST_F(LoaderTest, BoundsComeFromTheDisplayedDays) {
+    struct Case {
+        const char* what;
+        int slot;          // slot whose day is changed (-1: none)
+        int field;         // day field set there
+        float value;
+        float djia_floor, djia_ceiling, nyse_floor, nyse_ceiling, sp_floor, sp_ceiling;
+    };
+    constexpr int dj_high = 8, dj_low = 9, ny_high = 11, ny_low = 12, sp_high = 14, sp_low = 15;
+    const Case cases[] = {
+        {"all days alike", -1, 0, 0, 1990, 2000, 145, 155, 245, 250},
+        {"a DJIA high of 2012.50 gives 2015", 335, dj_high, 2012.50f, 1990, 2015, 145, 155, 245, 250},
+        {"a DJIA high of exactly 2015.00 stays 2015", 300, dj_high, 2015.00f, 1990, 2015, 145, 155, 245, 250},
+        {"an NYSE high of 160.00 gives 165", 200, ny_high, 160.00f, 1990, 2000, 145, 165, 245, 250},
+        {"a DJIA low of 0 never lowers the floor", 320, dj_low, 0, 1990, 2000, 145, 155, 245, 250},
+        {"a DJIA low of 1987.50 lowers it to 1985", 345, dj_low, 1987.5f, 1985, 2000, 145, 155, 245, 250},
+        {"an NYSE low of 0 lowers its floor to 0", 320, ny_low, 0, 1990, 2000, 0, 155, 245, 250},
+        {"an S&P low of 0 lowers its floor to 0", 201, sp_low, 0, 1990, 2000, 145, 155, 0, 250},
+        {"an S&P high of 251 gives 255", 210, sp_high, 251, 1990, 2000, 145, 155, 245, 255},
+        {"a warm-up day does not count", 199, dj_high, 5000, 1990, 2000, 145, 155, 245, 250},
+        {"nor does a warm-up low of 0", 150, ny_low, 0, 1990, 2000, 145, 155, 245, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryImage image(first_friday, last_friday, -1);
+        days.clear();
+        for (int16_t d = first_friday + 1; d <= last_friday; d = next_trading_day(d)) days.push_back(d);
+        for (size_t n = 0; n < days.size(); ++n) {
+            DayRecord r;
+            r.advances = 900;
+            r.declines = 600;
+            r.adv_volume = 70000;
+            r.dec_volume = 50000;
+            r.djia_high = 2000, r.djia_low = 1990, r.djia_close = 1995;
+            r.nyse_high = 150, r.nyse_low = 148, r.nyse_close = 149;
+            r.sp_high = 250, r.sp_low = 248, r.sp_close = 249;
+            const int slot = 345 - static_cast<int>(days.size() - 1 - n);
+            if (slot == c.slot) set_day_field(r, c.field, c.value);
+            if (slot == 330) r.dec_volume = 90000;  // the volume peak of the displayed days
+            if (slot == 100) r.adv_volume = 900000;  // a warm-up day: not counted
+            image.put(days[n], r);
+        }
+        image.write(path());
+        ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+        EXPECT_EQ(ws->djia_floor, c.djia_floor);
+        EXPECT_EQ(ws->djia_ceiling, c.djia_ceiling);
+        EXPECT_EQ(ws->djia_scale, (c.djia_ceiling - c.djia_floor) / chart_unit);
+        EXPECT_EQ(ws->chart_floor, ws->djia_floor);
+        EXPECT_EQ(ws->chart_ceiling, ws->djia_ceiling);
+        EXPECT_EQ(ws->chart_scale, ws->djia_scale);
+        EXPECT_EQ(ws->nyse_floor, c.nyse_floor);
+        EXPECT_EQ(ws->nyse_ceiling, c.nyse_ceiling);
+        EXPECT_EQ(ws->nyse_scale, (c.nyse_ceiling - c.nyse_floor) / chart_unit);
+        EXPECT_EQ(ws->sp_floor, c.sp_floor);
+        EXPECT_EQ(ws->sp_ceiling, c.sp_ceiling);
+        EXPECT_EQ(ws->sp_scale, (c.sp_ceiling - c.sp_floor) / chart_unit);
+        EXPECT_EQ(ws->volume_peak, 90000);
+    }
+}
+
+TEST_F(LoaderTest, AChartUnitOfZeroLeavesTheBounds) {
+    dense_history().write(path());
+    ws->djia_floor = ws->nyse_ceiling = ws->chart_scale = 123;
+    ASSERT_EQ(load_history(*ws, history_slots, last_friday, 0), load_ok);
+    EXPECT_EQ(ws->djia_floor, 123);
+    EXPECT_EQ(ws->nyse_ceiling, 123);
+    EXPECT_EQ(ws->chart_scale, 123);
+    EXPECT_EQ(ws->volume_peak, 90000);  // the peak is always taken
+}
+
+TEST_F(LoaderTest, FailedLoadsLeaveTheWorkspaceAsItWas) {
+    struct Case {
+        const char* what;
+        int16_t first, last;  // header dates; first 0 with last -1 leaves no file
+        int16_t end_date;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no history file", 0, -1, last_friday, load_no_file},
+        {"end date before first_date", first_friday, last_friday, first_friday - 1, load_before_first_date},
+        {"nothing entered", first_friday, first_friday, last_friday, load_no_data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path());
+        if (c.last != -1) {
+            HistoryImage image = dense_history(c.first, last_friday);
+            image.last_date = c.last;
+            image.write(path());
+        }
+        std::memset(static_cast<void*>(ws.get()), 0x5A, sizeof(Workspace));
+        auto before = std::make_unique<Workspace>();
+        std::memcpy(static_cast<void*>(before.get()), ws.get(), sizeof(Workspace));
+        for (bool print : {false, true}) {
+            const int result = print ? load_print_history(*ws, c.end_date)
+                                     : load_history(*ws, history_slots, c.end_date, chart_unit);
+            EXPECT_EQ(result, c.expected);
+            EXPECT_EQ(std::memcmp(ws.get(), before.get(), sizeof(Workspace)), 0);
+        }
+    }
+}
+
+TEST_F(LoaderTest, AHistoryWithoutDataGivesFillerSlotsAndSaneBounds) {
+    struct Case {
+        const char* what;
+        bool breadth_only;  // records with breadth but no DJIA close
+    };
+    const Case cases[] = {{"no record at all", false}, {"breadth figures without prices", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryImage image(first_friday, last_friday, -1);
+        image.blocks.resize(60);
+        if (c.breadth_only)
+            for (int16_t d = first_friday + 1; d <= last_friday; d = next_trading_day(d)) {
+                DayRecord r;
+                r.advances = 800;
+                r.adv_volume = 99999;
+                image.put(d, r);
+            }
+        image.write(path());
+        ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+        EXPECT_EQ(ws->day_date[345], first_friday);
+        EXPECT_EQ(ws->advances[345], 0);
+        for (const BoundEntry& b : bound_table) {
+            SCOPED_TRACE(b.name);
+            EXPECT_TRUE(std::isfinite(ws.get()->*b.member));
+        }
+        EXPECT_EQ(ws->djia_floor, 0);
+        EXPECT_EQ(ws->djia_ceiling, 5);
+        EXPECT_EQ(ws->nyse_floor, 0);
+        EXPECT_EQ(ws->nyse_ceiling, 5);
+        EXPECT_EQ(ws->sp_ceiling, 5);
+        EXPECT_EQ(ws->sp_scale, 5 / chart_unit);
+        EXPECT_EQ(ws->volume_peak, 0);
+
+        ASSERT_EQ(load_print_history(*ws, last_friday), load_ok);
+        EXPECT_EQ(ws->chart_floor, 0);
+        EXPECT_EQ(ws->chart_ceiling, 5);
+        EXPECT_EQ(ws->chart_scale, 0.5f);
+    }
+}
+
+TEST_F(LoaderTest, AFlatPeriodStillHasAScale) {
+    HistoryImage image(first_friday, last_friday, -1);
+    for (int16_t d = first_friday + 1; d <= last_friday; d = next_trading_day(d)) {
+        DayRecord r;
+        r.djia_high = r.djia_low = r.djia_close = 2000;
+        r.nyse_high = r.nyse_low = r.nyse_close = 150;
+        r.sp_high = r.sp_low = r.sp_close = 250;
+        image.put(d, r);
+    }
+    image.write(path());
+    ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+    EXPECT_EQ(ws->djia_floor, 2000);
+    EXPECT_EQ(ws->djia_ceiling, 2005);  // 5 t(2004.99 / 5) would equal the floor
+    EXPECT_EQ(ws->nyse_ceiling, 155);   // 5.99 already lifts it a step
+    EXPECT_EQ(ws->sp_ceiling, 255);
+    EXPECT_GT(ws->djia_scale, 0);
+}
+
+TEST_F(LoaderTest, ALoadReadsEachBlockOnce) {
+    dense_history().write(path());
+    const long before = history_stats().block_reads;
+    ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+    std::set<int32_t> blocks;
+    for (int16_t d : ws->day_date) blocks.insert(history_slot_of(first_friday, d) / days_per_block + 1);
+    // The header at the open, then one read per block of loaded days.
+    EXPECT_EQ(history_stats().block_reads - before, static_cast<long>(blocks.size()) + 1);
+    EXPECT_LE(blocks.size(), 34u);
+
+    const long print_before = history_stats().block_reads;
+    ASSERT_EQ(load_print_history(*ws, last_friday), load_ok);
+    blocks.clear();
+    for (int k = 0; k < print_slots; ++k)
+        blocks.insert(history_slot_of(first_friday, ws->day_date[static_cast<size_t>(k)]) / days_per_block + 1);
+    EXPECT_EQ(history_stats().block_reads - print_before, static_cast<long>(blocks.size()) + 1);
+}
+
+TEST_F(LoaderTest, ThePrintLoaderFillsOnlyWhatThePrintoutDraws) {
+    // 200 weekdays of data: 264 slots end in filler slots.
+    const int16_t first = history_day_of_slot(0, weekday_number(last_friday) - 200);
+    dense_history(first).write(path());
+    ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+    std::unique_ptr<Workspace> screen = std::make_unique<Workspace>(*ws);
+    ws->unchanged.fill(7);
+    ws->unch_volume.fill(7);
+    ws->nyse_close.fill(7);
+    ws->sp_low.fill(7);
+    ws->djia_close.fill(7);
+    ws->day_date.fill(7);
+    ASSERT_EQ(load_print_history(*ws, last_friday), load_ok);
+
+    for (int k = 0; k < history_slots; ++k) {
+        const auto i = static_cast<size_t>(k);
+        SCOPED_TRACE(k);
+        if (k >= print_slots) {
+            ASSERT_EQ(ws->day_date[i], 7);  // past the printout's slots: untouched
+            continue;
+        }
+        const auto s = static_cast<size_t>(k + history_slots - print_slots);  // the same day on the screen
+        ASSERT_EQ(ws->day_date[i], screen->day_date[s]);
+        ASSERT_EQ(ws->advances[i], screen->advances[s]);
+        ASSERT_EQ(ws->total_volume[i], screen->total_volume[s]);
+        ASSERT_EQ(ws->chart_close[i], screen->djia_close[s]);
+        ASSERT_EQ(ws->chart_low[i], screen->djia_low[s]);
+        const bool filler = screen->djia_close[s] == 0;
+        ASSERT_EQ(ws->unchanged[i], filler ? 0 : 7);
+        ASSERT_EQ(ws->unch_volume[i], filler ? 0 : 7);
+        ASSERT_EQ(ws->nyse_close[i], 7);
+        ASSERT_EQ(ws->sp_low[i], 7);
+        ASSERT_EQ(ws->djia_close[i], 7);
+    }
+    // Bounds from slots 20 on, in ten steps.
+    float low = 1e10f, high = 0;
+    int32_t peak = 0;
+    for (int k = 20; k < print_slots; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (ws->chart_low[i] > 0) low = std::min(low, ws->chart_low[i]);
+        high = std::max(high, ws->chart_high[i]);
+        peak = std::max(peak, ws->total_volume[i]);
+    }
+    EXPECT_EQ(ws->chart_floor, 5 * std::trunc(low / 5));
+    EXPECT_EQ(ws->chart_ceiling, 5 * std::trunc((high + 4.99) / 5));
+    EXPECT_EQ(ws->chart_scale, (ws->chart_ceiling - ws->chart_floor) / 10);
+    EXPECT_EQ(ws->volume_peak, peak);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "timing/screen/plot_settings.h"
+
+#include "common/files/block_file.h"
+#include "common/files/system_parameters.h"
+#include "common/host/dos_files.h"
+#include "tests/support/test_support.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct PlotSettingsTest : ::testing::Test {
+    ScratchDir dir;
+    std::string path() const { return dir.file("KEL.PLT"); }
+    void SetUp() override {
+        reset_system_parameters();
+        data_path = dir.path;  // without the backslash: the loader adds it
+    }
+    void TearDown() override {
+        reset_system_parameters();
+        host_fail_nth_write(0);
+    }
+    // A file holding the default words with some words changed.
+    static std::vector<uint8_t> file_with(std::initializer_list<std::pair<int, int16_t>> words, size_t size = 512) {
+        Block b{};
+        for (int n = 0; n < indicator_constant_count; ++n)
+            put_word(b, 2 * n, constant_rules[static_cast<size_t>(n)].default_value);
+        for (const auto& [n, v] : words) put_word(b, 2 * n, v);
+        return std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(size));
+    }
+};
+
+TEST_F(PlotSettingsTest, AMissingFileGivesTheDefaults) {
+    IndicatorConstants k;
+    k.stoch_days = 99;
+    EXPECT_EQ(load_plot_settings(k), indicator_constant_count);
+    for (int n = 0; n < indicator_constant_count; ++n)
+        EXPECT_EQ(constant_at(k, n), constant_rules[static_cast<size_t>(n)].default_value) << n;
+    EXPECT_EQ(k.va_days, 21);
+    EXPECT_EQ(k.zoom_days, 21);
+    EXPECT_FALSE(std::filesystem::exists(path()));  // loading never creates it
+}
+
+TEST_F(PlotSettingsTest, AChangedPeriodIsSavedAndReadBack) {
+    IndicatorConstants k;
+    (void)load_plot_settings(k);
+    k.stoch_days = 14;
+    ASSERT_EQ(save_plot_settings(k), 0);
+    const std::string bytes = read_file(path());
+    ASSERT_EQ(bytes.size(), 512u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[12]), 14);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[13]), 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), file_with({{6, 14}}));
+    IndicatorConstants again;
+    EXPECT_EQ(load_plot_settings(again), 0);
+    EXPECT_EQ(again.stoch_days, 14);
+    EXPECT_EQ(std::memcmp(&again, &k, sizeof k), 0);
+
+    struct stat st{};
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);  // an ordinary file, not a private one
+}
+
+TEST_F(PlotSettingsTest, SavingNeverTruncates) {
+    std::vector<uint8_t> existing(1024, 0xEE);
+    write_file(path(), existing);
+    IndicatorConstants k;
+    k.zigzag_pct = 7;
+    ASSERT_EQ(save_plot_settings(k), 0);
+    const std::string bytes = read_file(path());
+    ASSERT_EQ(bytes.size(), 1024u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 512), file_with({{20, 7}}));
+    EXPECT_EQ(bytes.substr(512), std::string(512, '\xEE'));
+}
+
+TEST_F(PlotSettingsTest, WordsTheEditorWouldRefuseTakeTheirDefaults) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::vector<std::pair<int, int16_t>> expected;  // constants that are not the default
+        int replaced;
+    };
+    const Case cases[] = {
+        {"every word acceptable", file_with({{0, 5}, {1, 60}, {6, 165}, {20, 15}}), {{0, 5}, {1, 60}, {6, 165}, {20, 15}}, 0},
+        {"a stochastic period above 165", file_with({{6, 166}, {2, 30}}), {{2, 30}}, 1},
+        {"zero and negative periods", file_with({{7, 0}, {9, -1}, {17, -300}}), {}, 3},
+        {"a ZigZag percentage above 15", file_with({{20, 16}}), {}, 1},
+        {"short term not below intermediate: both defaults", file_with({{0, 50}, {1, 40}, {3, 9}}), {{3, 9}}, 2},
+        {"equal A/D periods: both defaults", file_with({{4, 30}, {5, 30}}), {}, 2},
+        {"MACD short above long: both defaults", file_with({{12, 30}, {13, 25}}), {}, 1},
+        {"volume fast not above slow: both defaults", file_with({{15, 10}, {16, 10}}), {}, 1},
+        {"a pair that holds is kept", file_with({{0, 20}, {1, 30}, {15, 40}, {16, 39}}),
+         {{0, 20}, {1, 30}, {15, 40}, {16, 39}}, 0},
+        {"a file of 14 bytes: zeros beyond", file_with({{0, 3}, {1, 4}, {6, 50}}, 14), {{0, 3}, {1, 4}, {6, 50}}, 14},
+        {"an empty file", {}, {}, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path(), c.file);
+        IndicatorConstants k;
+        EXPECT_EQ(load_plot_settings(k), c.replaced);
+        for (int n = 0; n < indicator_constant_count; ++n) {
+            int16_t expected = constant_rules[static_cast<size_t>(n)].default_value;
+            for (const auto& [m, v] : c.expected)
+                if (m == n) expected = v;
+            EXPECT_EQ(constant_at(k, n), expected) << constant_rules[static_cast<size_t>(n)].name;
+        }
+    }
+}
+
+TEST_F(PlotSettingsTest, AFileThatCannotBeWrittenIsReported) {
+    IndicatorConstants k;
+    data_path = dir.file("missing") + "\\";
+    EXPECT_EQ(save_plot_settings(k), -1);
+    data_path = dir.path + "\\";
+    host_fail_nth_write(1);
+    EXPECT_EQ(save_plot_settings(k), -1);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "timing/history_loader.h"
+
+#include "common/files/calendar.h"
+#include "common/files/history_file.h"
+#include "timing/engine/series_math.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+namespace {
+
+// Start of the low trackers: above any price a record can hold.
+constexpr float low_tracker_start = 10000000000.0f;
+constexpr int first_displayed_slot = 200;        // the screen shows history slots 200 to 345
+constexpr int first_printed_tracker_slot = 20;   // the printout's bounds come from slots 20 on
+
+int16_t clamp_day(int32_t d) {
+    return static_cast<int16_t>(std::clamp<int32_t>(d, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+// Day-of-week code of a day that may lie outside the 16-bit range (only filler slots
+// before the oldest representable day do): such days are never holidays.
+int day_code(int32_t d) {
+    if (d >= std::numeric_limits<int16_t>::min() && d <= std::numeric_limits<int16_t>::max())
+        return day_of_week(static_cast<int16_t>(d));
+    return ((d % 7) + 7) % 7;
+}
+
+// Walks back from end_date, handing each slot from the newest down to 0 either a filler
+// day (on_filler(k, day)) or a day with data (on_day(k, day, record)).
+template <typename Filler, typename Market>
+void walk_days(int handle, int16_t first_date, int16_t end_date, int slots, bool cache_first_read,
+               int16_t* block_count, Filler on_filler, Market on_day) {
+    int32_t d = static_cast<int32_t>(end_date) + 1;
+    int k = slots;
+    bool first_read = true;
+    while (k > 0) {
+        --d;
+        if (day_code(d) > day_friday) continue;  // Saturday, Sunday, holiday
+        if (d <= first_date) {
+            on_filler(--k, clamp_day(d));
+            continue;
+        }
+        DayRecord record;
+        const int use_cache = first_read && !cache_first_read ? 0 : 1;
+        first_read = false;
+        // A day that cannot be read reads as zeros and so, like a day without data,
+        // takes no slot.
+        (void)read_day(handle, first_date, static_cast<int16_t>(d), use_cache, &record, block_count);
+        if (!(record.djia_close > 0)) continue;
+        on_day(--k, static_cast<int16_t>(d), record);
+    }
+}
+
+// 5 t(x / 5): the largest multiple of 5 not above a non-negative x.
+float floor5(double x) { return 5.0f * static_cast<float>(truncate_i32(x / 5.0)); }
+// 5 t((x + lift) / 5).
+float ceiling5(double x, double lift) { return 5.0f * static_cast<float>(truncate_i32((x + lift) / 5.0)); }
+
+struct Bounds {
+    float floor, ceiling;
+};
+
+// Floor and ceiling from the trackers; a floor whose tracker was never updated is 0,
+// and a ceiling is at least one step of 5 above its floor.
+Bounds bounds_of(float low, bool low_seen, float high, double lift) {
+    Bounds b{low_seen ? floor5(low) : 0.0f, ceiling5(high, lift)};
+    if (!(b.ceiling > b.floor)) b.ceiling = b.floor + 5.0f;
+    return b;
+}
+
+}  // namespace
+
+int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
+    assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
+    slots = std::clamp(slots, 1, history_slots);
+
+    int16_t first = 0, last = 0, count = 0;
+    const int handle = open_history(&first, &last, &count);
+    if (handle < 0) return load_no_file;
+    // Nothing was written, so closing cannot lose anything.
+    if (end_date < first) {
+        (void)close_history(handle, last, last);
+        return load_before_first_date;
+    }
+    if (last == first) {
+        (void)close_history(handle, last, last);
+        return load_no_data;
+    }
+
+    float djia_low = low_tracker_start, nyse_low = low_tracker_start, sp_low = low_tracker_start;
+    float djia_high = 0, nyse_high = 0, sp_high = 0;
+    bool djia_low_seen = false, nyse_low_seen = false, sp_low_seen = false;
+    int32_t volume_peak = 0;
+
+    const auto filler = [&ws](int k, int16_t day) {
+        const auto i = static_cast<size_t>(k);
+        ws.day_date[i] = day;
+        ws.advances[i] = ws.declines[i] = ws.unchanged[i] = ws.new_highs[i] = ws.new_lows[i] = 0;
+        ws.adv_volume[i] = ws.dec_volume[i] = ws.unch_volume[i] = ws.total_volume[i] = 0;
+        ws.djia_high[i] = ws.djia_low[i] = ws.djia_close[i] = 0;
+        ws.nyse_high[i] = ws.nyse_low[i] = ws.nyse_close[i] = 0;
+        ws.sp_high[i] = ws.sp_low[i] = ws.sp_close[i] = 0;
+        ws.chart_high[i] = ws.chart_low[i] = ws.chart_close[i] = 0;
+    };
+    const auto market = [&](int k, int16_t day, const DayRecord& r) {
+        const auto i = static_cast<size_t>(k);
+        ws.day_date[i] = day;
+        ws.advances[i] = r.advances;
+        ws.declines[i] = r.declines;
+        ws.unchanged[i] = r.unchanged;
+        ws.new_highs[i] = r.new_highs;
+        ws.new_lows[i] = r.new_lows;
+        ws.adv_volume[i] = r.adv_volume;
+        ws.dec_volume[i] = r.dec_volume;
+        ws.unch_volume[i] = r.unch_volume;
+        ws.total_volume[i] = r.adv_volume + r.dec_volume + r.unch_volume;  // each at most 24 bits
+        ws.djia_high[i] = ws.chart_high[i] = r.djia_high;
+        ws.djia_low[i] = ws.chart_low[i] = r.djia_low;
+        ws.djia_close[i] = ws.chart_close[i] = r.djia_close;
+        ws.nyse_high[i] = r.nyse_high;
+        ws.nyse_low[i] = r.nyse_low;
+        ws.nyse_close[i] = r.nyse_close;
+        ws.sp_high[i] = r.sp_high;
+        ws.sp_low[i] = r.sp_low;
+        ws.sp_close[i] = r.sp_close;
+        if (k < first_displayed_slot) return;
+        // A DJIA low of 0 is a missing figure and never lowers the floor; the NYSE and
+        // S&P lows are taken as they stand, zeros included.
+        if (ws.chart_low[i] > 0 && ws.chart_low[i] < djia_low) {
+            djia_low = ws.chart_low[i];
+            djia_low_seen = true;
+        }
+        volume_peak = std::max({volume_peak, ws.adv_volume[i], ws.dec_volume[i]});
+        djia_high = std::max(djia_high, ws.chart_high[i]);
+        if (ws.nyse_low[i] < nyse_low) {
+            nyse_low = ws.nyse_low[i];
+            nyse_low_seen = true;
+        }
+        if (ws.sp_low[i] < sp_low) {
+            sp_low = ws.sp_low[i];
+            sp_low_seen = true;
+        }
+        nyse_high = std::max(nyse_high, ws.nyse_high[i]);
+        sp_high = std::max(sp_high, ws.sp_high[i]);
+    };
+    walk_days(handle, first, end_date, slots, false, &count, filler, market);
+
+    ws.volume_peak = volume_peak;
+    if (chart_unit > 0) {
+        const Bounds djia = bounds_of(djia_low, djia_low_seen, djia_high, 4.99);
+        const Bounds nyse = bounds_of(nyse_low, nyse_low_seen, nyse_high, 5.99);
+        const Bounds sp = bounds_of(sp_low, sp_low_seen, sp_high, 4.99);
+        ws.chart_floor = ws.djia_floor = djia.floor;
+        ws.chart_ceiling = ws.djia_ceiling = djia.ceiling;
+        ws.chart_scale = ws.djia_scale = (djia.ceiling - djia.floor) / chart_unit;
+        ws.nyse_floor = nyse.floor;
+        ws.nyse_ceiling = nyse.ceiling;
+        ws.nyse_scale = (nyse.ceiling - nyse.floor) / chart_unit;
+        ws.sp_floor = sp.floor;
+        ws.sp_ceiling = sp.ceiling;
+        ws.sp_scale = (sp.ceiling - sp.floor) / chart_unit;
+    }
+    (void)close_history(handle, last, last);
+    return load_ok;
+}
+
+int load_print_history(Workspace& ws, int16_t end_date) {
+    int16_t first = 0, last = 0, count = 0;
+    const int handle = open_history(&first, &last, &count);
+    if (handle < 0) return load_no_file;
+    if (end_date < first) {
+        (void)close_history(handle, last, last);
+        return load_before_first_date;
+    }
+    if (last == first) {
+        (void)close_history(handle, last, last);
+        return load_no_data;
+    }
+
+    float low = low_tracker_start, high = 0;
+    bool low_seen = false;
+    int32_t volume_peak = 0;
+
+    const auto filler = [&ws](int k, int16_t day) {
+        const auto i = static_cast<size_t>(k);
+        ws.day_date[i] = day;
+        ws.advances[i] = ws.declines[i] = ws.unchanged[i] = ws.new_highs[i] = ws.new_lows[i] = 0;
+        ws.adv_volume[i] = ws.dec_volume[i] = ws.unch_volume[i] = ws.total_volume[i] = 0;
+        ws.chart_high[i] = ws.chart_low[i] = ws.chart_close[i] = 0;
+    };
+    const auto market = [&](int k, int16_t day, const DayRecord& r) {
+        const auto i = static_cast<size_t>(k);
+        ws.day_date[i] = day;
+        ws.advances[i] = r.advances;
+        ws.declines[i] = r.declines;
+        ws.new_highs[i] = r.new_highs;
+        ws.new_lows[i] = r.new_lows;
+        ws.adv_volume[i] = r.adv_volume;
+        ws.dec_volume[i] = r.dec_volume;
+        ws.total_volume[i] = r.adv_volume + r.dec_volume + r.unch_volume;
+        ws.chart_high[i] = r.djia_high;
+        ws.chart_low[i] = r.djia_low;
+        ws.chart_close[i] = r.djia_close;
+        if (k < first_printed_tracker_slot) return;
+        if (ws.chart_low[i] > 0 && ws.chart_low[i] < low) {
+            low = ws.chart_low[i];
+            low_seen = true;
+        }
+        volume_peak = std::max(volume_peak, ws.total_volume[i]);
+        high = std::max(high, ws.chart_high[i]);
+    };
+    // The cache was emptied when the file was opened, so even the first day may use it.
+    walk_days(handle, first, end_date, print_slots, true, &count, filler, market);
+
+    // The printout keeps its multiples of 5 as 16-bit quotients.
+    float floor_value = low_seen ? 5.0f * static_cast<float>(truncate_i16(static_cast<double>(low) / 5.0)) : 0.0f;
+    float ceiling_value = 5.0f * static_cast<float>(truncate_i16((static_cast<double>(high) + 4.99) / 5.0));
+    if (!(ceiling_value > floor_value)) ceiling_value = floor_value + 5.0f;
+    ws.chart_floor = floor_value;
+    ws.chart_ceiling = ceiling_value;
+    ws.chart_scale = (ceiling_value - floor_value) / 10.0f;
+    ws.volume_peak = volume_peak;
+    (void)close_history(handle, last, last);
+    return load_ok;
+}

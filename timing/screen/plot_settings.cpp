@@ -1,0 +1,57 @@
+#include "timing/screen/plot_settings.h"
+
+#include "common/files/block_file.h"
+#include "common/files/system_parameters.h"
+#include "common/host/dos_files.h"
+
+namespace {
+
+bool in_range(const ConstantRule& rule, int16_t value) { return value >= rule.minimum && value <= rule.maximum; }
+
+}  // namespace
+
+std::string plot_settings_path() {
+    std::string path = data_path;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path + "KEL.PLT";
+}
+
+int load_plot_settings(IndicatorConstants& k) {
+    k = IndicatorConstants{};
+    const int handle = dos_open(plot_settings_path().c_str(), dos_read_only);
+    if (handle < 0) return indicator_constant_count;
+    Block block{};
+    (void)read_block(handle, 1, block);  // a short file leaves the rest zero
+    (void)dos_close(handle);
+
+    for (int n = 0; n < indicator_constant_count; ++n) {
+        const ConstantRule& rule = constant_rules[static_cast<size_t>(n)];
+        const int16_t value = get_word(block, 2 * n);
+        constant_at(k, n) = in_range(rule, value) ? value : rule.default_value;
+    }
+    // A pair whose relation does not hold is taken back to both defaults (which hold).
+    for (int n = 0; n < indicator_constant_count; ++n) {
+        const ConstantRule& rule = constant_rules[static_cast<size_t>(n)];
+        if (rule.partner < 0 || rule.relation == 0) continue;
+        const int16_t value = constant_at(k, n);
+        const int16_t partner = constant_at(k, rule.partner);
+        if (rule.relation < 0 ? value < partner : value > partner) continue;
+        constant_at(k, n) = rule.default_value;
+        constant_at(k, rule.partner) = constant_rules[static_cast<size_t>(rule.partner)].default_value;
+    }
+    int replaced = 0;
+    for (int n = 0; n < indicator_constant_count; ++n) replaced += constant_at(k, n) != get_word(block, 2 * n);
+    return replaced;
+}
+
+int save_plot_settings(const IndicatorConstants& k) {
+    const std::string path = plot_settings_path();
+    int handle = dos_open(path.c_str(), dos_read_write);
+    if (handle == dos_file_not_found) handle = dos_create(path.c_str());
+    if (handle < 0) return -1;
+    Block block{};
+    for (int n = 0; n < indicator_constant_count; ++n) put_word(block, 2 * n, constant_at(k, n));
+    const bool written = write_block(handle, 1, block) == block_bytes;
+    const bool closed = dos_close(handle) == 0;
+    return written && closed ? 0 : -1;
+}

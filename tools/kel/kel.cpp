@@ -1,0 +1,419 @@
+// kel: the market history tool.  Imports days from CSV files into a history, exports
+// them again, writes a synthetic history for demonstrations, and runs the timing
+// engine over a history the way the market timing screen does.
+#include "tools/kel/kel_analyse.h"
+#include "tools/kel/kel_arguments.h"
+#include "tools/kel/kel_dates.h"
+#include "tools/kel/kel_demo.h"
+#include "tools/kel/kel_export.h"
+#include "tools/kel/kel_import.h"
+
+#include "common/files/calendar.h"
+#include "timing/history_loader.h"
+#include "tools/kel/kel_history.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int status_ok = 0;
+constexpr int status_failed = 1;     // the work could not be done (input refused, file not written)
+constexpr int status_arguments = 2;  // the command line is wrong
+
+const char* const overview_help =
+    "kel: the market history tool\n"
+    "\n"
+    "usage: kel COMMAND [OPTIONS]\n"
+    "\n"
+    "commands:\n"
+    "  import   write the days of CSV files into a folder's KEL.HST\n"
+    "  export   print the days of a KEL.HST that hold data, as CSV\n"
+    "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
+    "  analyse  run the timing engine over 346 days and print every series as JSON\n"
+    "  rate     print the expert ratings of the last days, as the screen shows them\n"
+    "\n"
+    "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD,\n"
+    "MM/DD/YYYY or MM/DD/YY (00 to 69 are 2000 to 2069).  The exit status is 0 on\n"
+    "success, 1 when the work could not be done and 2 when the command line is wrong.\n";
+
+const char* const import_help =
+    "usage: kel import --data DIR [--first DATE] FILE.csv\n"
+    "       kel import --data DIR [--first DATE] [--djia FILE] [--nyse FILE] [--sp FILE]\n"
+    "                  [--breadth FILE] [--volume-unit UNIT] [--allow-missing]\n"
+    "\n"
+    "Writes days into DIR/KEL.HST, making the file when there is none.\n"
+    "\n"
+    "FILE.csv has a header row naming its columns, in any order:\n"
+    "  date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,\n"
+    "  unch_volume,djia_high,djia_low,djia_close,nyse_high,nyse_low,nyse_close,\n"
+    "  sp_high,sp_low,sp_close\n"
+    "(the form 'kel export' writes).  Issue counts are whole numbers up to 32767,\n"
+    "volumes are in thousands of shares up to 16777215, prices are index points up to\n"
+    "167772.14, kept to two decimals.\n"
+    "\n"
+    "Instead of FILE.csv, daily exports can be merged by date:\n"
+    "  --djia FILE, --nyse FILE, --sp FILE  prices of the Dow Jones Industrial Average,\n"
+    "                  the NYSE Composite and the S&P 500; the columns Date, High, Low\n"
+    "                  and Close are found by name (others, such as Open, are ignored)\n"
+    "  --breadth FILE  date and advances, declines, unchanged, new_highs, new_lows,\n"
+    "                  adv_volume, dec_volume, unch_volume\n"
+    "  --volume-unit shares|thousands|millions\n"
+    "                  what the volumes of the files are in (default thousands); they\n"
+    "                  are kept in thousands, rounded\n"
+    "  --allow-missing a date missing from one of the files is stored with that file's\n"
+    "                  figures as 0 (no data) instead of being refused\n"
+    "\n"
+    "  --first DATE    the history's first date when the file is new: a weekday whose\n"
+    "                  slot holds the file's header; the first day that can hold data is\n"
+    "                  the weekday after it (default: the weekday before the first day)\n"
+    "\n"
+    "Every file is checked completely first.  A row that cannot be stored (a malformed\n"
+    "row or date, a weekend date, a repeated date, a value out of range, a DJIA high\n"
+    "below its low or close, a date not after the first date) is reported with its file\n"
+    "and line, and then nothing is written.  The new file takes the old one's place only\n"
+    "once it has been written whole.\n";
+
+const char* const export_help =
+    "usage: kel export --data DIR [--from DATE] [--to DATE]\n"
+    "\n"
+    "Prints the days of DIR/KEL.HST that hold data (any figure not 0) as CSV on\n"
+    "standard output: a header row, then one row per day, oldest first, with dates as\n"
+    "YYYY-MM-DD and prices with two decimals.  'kel import' reads the result back.\n"
+    "\n"
+    "  --from DATE   the first day to print\n"
+    "  --to DATE     the last day to print\n";
+
+const char* const demo_help =
+    "usage: kel demo --data DIR --from DATE --to DATE [--seed N] [--replace]\n"
+    "\n"
+    "Writes a SYNTHETIC market history into DIR/KEL.HST for demonstrations and tests.\n"
+    "Every figure is invented by a small model; none comes from a real market.  A\n"
+    "DJIA-like index moves between rising, choppy, falling and volatile spells around\n"
+    "levels plausible for its era, the NYSE Composite and the S&P 500 follow it, and the\n"
+    "breadth figures, volumes and new highs and lows agree with each day's move.\n"
+    "Weekends and each year's exchange holidays have no data.\n"
+    "\n"
+    "  --from DATE    first day, 01/02/1980 or later\n"
+    "  --to DATE      last day, 09/16/2069 or earlier\n"
+    "  --seed N       the model's seed (default 1); one seed gives the same figures for\n"
+    "                 the same day on every run and every machine\n"
+    "  --replace      replace an existing KEL.HST (otherwise it is refused)\n"
+    "\n"
+    "The history's first date is the weekday before the first trading day.\n";
+
+const char* const analyse_help =
+    "usage: kel analyse --data DIR --end DATE [--index 0|1|2] [--sysparms FILE] [--json | --csv]\n"
+    "\n"
+    "Runs the timing engine over DIR/KEL.HST as the market timing screen does after a\n"
+    "load: the 346 trading days up to DATE (for a chart unit of 18), the analysis of the\n"
+    "charted index (--index 0 NYSE Composite, 1 S&P 500, 2 DJIA, the default), every\n"
+    "adjustable indicator with the constants of DIR/KEL.PLT (the defaults when there is\n"
+    "none) and the rating of window days 20 to 165.  The exchange holidays come from\n"
+    "FILE, by default SYSPARMS.IDX in the working directory when there is one.  Reading\n"
+    "days past the end of the history adds empty blocks to it, as the screen does.\n"
+    "\n"
+    "--json (the default) prints one object:\n"
+    "  {\"end_date\": DAY, \"load_result\": 0,\n"
+    "   \"history\": {SERIES: [346 numbers], ...},\n"
+    "   \"window\": {SERIES: [166 numbers], ...},\n"
+    "   \"bounds\": {\"djia_floor\": X, ..., \"chart_scale\": X, \"volume_peak\": N},\n"
+    "   \"ratings\": [{\"day\": J, \"up\": X, \"down\": X, \"fired\": [MESSAGES]}, ...]}\n"
+    "DAY is a day number (day 1 is 01/01/1980); reals read back exactly as single\n"
+    "precision; fired lists the explanation messages of the rules that fired (120 when\n"
+    "none did).  When the history cannot be loaded it prints {\"end_date\": DAY,\n"
+    "\"load_result\": R} with R -1 (no history file), -2 (DATE before the history's first\n"
+    "date) or -3 (no data entered) and exits with 1.\n"
+    "--csv prints the window series as columns, one row per window day.\n";
+
+const char* const rate_help =
+    "usage: kel rate --data DIR [--end DATE] [--days N] [--sysparms FILE]\n"
+    "\n"
+    "Prints the expert ratings of the last N displayed days (default 10, at most 146) up\n"
+    "to DATE (default: the history's last date) as the market timing screen shows them:\n"
+    "date, DJIA close, up and down rating in percent, trend and the explanation\n"
+    "messages of the rules that fired (120: none fired).  The engine runs as for\n"
+    "'kel analyse' with the DJIA charted.\n";
+
+void print_problems(const char* command, const std::vector<std::string>& problems) {
+    constexpr size_t shown = 20;
+    for (size_t k = 0; k < problems.size() && k < shown; ++k) std::fprintf(stderr, "%s\n", problems[k].c_str());
+    if (problems.size() > shown) std::fprintf(stderr, "... and %zu more\n", problems.size() - shown);
+    std::fprintf(stderr, "kel %s: %zu problem%s; nothing was written\n", command, problems.size(),
+                 problems.size() == 1 ? "" : "s");
+}
+
+int usage_error(const char* command, const std::string& message) {
+    std::fprintf(stderr, "kel %s: %s (see kel %s --help)\n", command, message.c_str(), command);
+    return status_arguments;
+}
+
+// The folder of --data: required, and a plain host folder name.
+bool data_folder(const char* command, const ParsedArguments& args, std::string* folder, int* status) {
+    if (!args.has("data") || args.get("data").empty()) {
+        *status = usage_error(command, "--data DIR is required");
+        return false;
+    }
+    *folder = args.get("data");
+    if (folder->find('\\') != std::string::npos) {
+        *status = usage_error(command, "--data " + *folder + ": a folder name with a backslash is not supported");
+        return false;
+    }
+    return true;
+}
+
+bool date_option(const char* command, const ParsedArguments& args, const char* name, int16_t* day, int* status) {
+    std::string why;
+    if (parse_date(args.get(name), day, &why)) return true;
+    *status = usage_error(command, std::string("--") + name + " " + why);
+    return false;
+}
+
+int run_import_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv,
+                         {{"data", true}, {"first", true}, {"djia", true}, {"nyse", true}, {"sp", true},
+                          {"breadth", true}, {"volume-unit", true}, {"allow-missing", false}},
+                         &args, &error))
+        return usage_error("import", error);
+    if (args.help) {
+        std::fputs(import_help, stdout);
+        return status_ok;
+    }
+    ImportOptions options;
+    int status = 0;
+    if (!data_folder("import", args, &options.data_folder, &status)) return status;
+    if (args.has("first")) {
+        if (!date_option("import", args, "first", &options.first_date, &status)) return status;
+        options.first_given = true;
+    }
+    options.djia_csv = args.get("djia");
+    options.nyse_csv = args.get("nyse");
+    options.sp_csv = args.get("sp");
+    options.breadth_csv = args.get("breadth");
+    options.allow_missing = args.has("allow-missing");
+    if (args.has("volume-unit")) {
+        const std::string unit = args.get("volume-unit");
+        if (unit == "shares") options.volume_unit = VolumeUnit::shares;
+        else if (unit == "thousands") options.volume_unit = VolumeUnit::thousands;
+        else if (unit == "millions") options.volume_unit = VolumeUnit::millions;
+        else return usage_error("import", "--volume-unit '" + unit + "' is not shares, thousands or millions");
+    }
+    const bool exports = !options.djia_csv.empty() || !options.nyse_csv.empty() || !options.sp_csv.empty() ||
+                         !options.breadth_csv.empty();
+    if (args.plain.size() > 1) return usage_error("import", "one FILE.csv at most");
+    if (!args.plain.empty()) options.records_csv = args.plain[0];
+    if (!options.records_csv.empty() && exports)
+        return usage_error("import", "FILE.csv cannot be combined with --djia, --nyse, --sp or --breadth");
+    if (options.records_csv.empty() && !exports)
+        return usage_error("import", "name FILE.csv, or --djia, --nyse, --sp or --breadth files");
+
+    ImportResult result;
+    if (run_import(options, &result) != 0) {
+        if (!result.problems.empty()) print_problems("import", result.problems);
+        if (!result.error.empty()) std::fprintf(stderr, "kel import: %s\n", result.error.c_str());
+        return status_failed;
+    }
+    std::printf("kel import: %d day%s written to %s (first date %s, last date %s)\n", result.days,
+                result.days == 1 ? "" : "s", result.history_path.c_str(), us_date(result.first_date).c_str(), us_date(result.last_date).c_str());
+    return status_ok;
+}
+
+int run_export_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv, {{"data", true}, {"from", true}, {"to", true}}, &args, &error))
+        return usage_error("export", error);
+    if (args.help) {
+        std::fputs(export_help, stdout);
+        return status_ok;
+    }
+    ExportOptions options;
+    int status = 0;
+    if (!data_folder("export", args, &options.data_folder, &status)) return status;
+    if (!args.plain.empty()) return usage_error("export", "unexpected argument '" + args.plain[0] + "'");
+    if (args.has("from") && !date_option("export", args, "from", &options.from, &status)) return status;
+    if (args.has("to") && !date_option("export", args, "to", &options.to, &status)) return status;
+    if (run_export(options, stdout, &error) != 0) {
+        std::fprintf(stderr, "kel export: %s\n", error.c_str());
+        return status_failed;
+    }
+    return status_ok;
+}
+
+int run_demo_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv, {{"data", true}, {"from", true}, {"to", true}, {"seed", true}, {"replace", false}},
+                         &args, &error))
+        return usage_error("demo", error);
+    if (args.help) {
+        std::fputs(demo_help, stdout);
+        return status_ok;
+    }
+    DemoOptions options;
+    int status = 0;
+    if (!data_folder("demo", args, &options.data_folder, &status)) return status;
+    if (!args.plain.empty()) return usage_error("demo", "unexpected argument '" + args.plain[0] + "'");
+    if (!args.has("from") || !args.has("to")) return usage_error("demo", "--from DATE and --to DATE are required");
+    if (!date_option("demo", args, "from", &options.from, &status)) return status;
+    if (!date_option("demo", args, "to", &options.to, &status)) return status;
+    if (options.from < demo_first_day) return usage_error("demo", "--from must be 01/02/1980 or later");
+    if (options.to < options.from) return usage_error("demo", "--to is before --from");
+    if (args.has("seed")) {
+        const std::string seed = args.get("seed");
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(seed.c_str(), &end, 10);
+        if (seed.empty() || seed[0] == '-' || *end != '\0')
+            return usage_error("demo", "--seed '" + seed + "' is not a whole number");
+        options.seed = value;
+    }
+    options.replace = args.has("replace");
+    int days = 0;
+    std::string path;
+    if (run_demo(options, &error, &days, &path) != 0) {
+        std::fprintf(stderr, "kel demo: %s\n", error.c_str());
+        return status_failed;
+    }
+    std::printf("kel demo: %d synthetic days written to %s\n", days, path.c_str());
+    return status_ok;
+}
+
+// Holidays, folder and end date shared by analyse and rate.
+bool analysis_options(const char* command, const ParsedArguments& args, AnalysisOptions* options, int* status) {
+    if (!data_folder(command, args, &options->data_folder, status)) return false;
+    if (!args.plain.empty()) {
+        *status = usage_error(command, "unexpected argument '" + args.plain[0] + "'");
+        return false;
+    }
+    if (args.has("sysparms")) {
+        options->sysparms = args.get("sysparms");
+    } else if (std::filesystem::is_regular_file("SYSPARMS.IDX")) {
+        options->sysparms = "SYSPARMS.IDX";
+    }
+    return true;
+}
+
+int run_analyse_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv,
+                         {{"data", true}, {"end", true}, {"index", true}, {"sysparms", true}, {"json", false},
+                          {"csv", false}},
+                         &args, &error))
+        return usage_error("analyse", error);
+    if (args.help) {
+        std::fputs(analyse_help, stdout);
+        return status_ok;
+    }
+    AnalysisOptions options;
+    int status = 0;
+    if (!analysis_options("analyse", args, &options, &status)) return status;
+    if (!args.has("end")) return usage_error("analyse", "--end DATE is required");
+    if (!date_option("analyse", args, "end", &options.end_date, &status)) return status;
+    if (args.has("index")) {
+        const std::string index = args.get("index");
+        if (index != "0" && index != "1" && index != "2")
+            return usage_error("analyse", "--index '" + index + "' is not 0, 1 or 2");
+        options.index = index[0] - '0';
+    }
+    if (args.has("json") && args.has("csv")) return usage_error("analyse", "--json and --csv exclude each other");
+
+    Analysis analysis;
+    if (!run_analysis(options, &analysis, &error)) {
+        std::fprintf(stderr, "kel analyse: %s\n", error.c_str());
+        return status_failed;
+    }
+    const bool written = args.has("csv") && analysis.load_result == load_ok
+                             ? write_window_csv(analysis, stdout, &error)
+                             : write_analysis_json(analysis, options.end_date, stdout, &error);
+    if (!written) {
+        std::fprintf(stderr, "kel analyse: %s\n", error.c_str());
+        return status_failed;
+    }
+    return analysis.load_result == load_ok ? status_ok : status_failed;
+}
+
+const char* load_failure(int result) {
+    switch (result) {
+        case load_no_file: return "the history file cannot be opened";
+        case load_before_first_date: return "the end date is before the history's first date";
+        default: return "the history holds no data";
+    }
+}
+
+int run_rate_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv, {{"data", true}, {"end", true}, {"days", true}, {"sysparms", true}}, &args, &error))
+        return usage_error("rate", error);
+    if (args.help) {
+        std::fputs(rate_help, stdout);
+        return status_ok;
+    }
+    AnalysisOptions options;
+    int status = 0;
+    if (!analysis_options("rate", args, &options, &status)) return status;
+    int days = 10;
+    if (args.has("days")) {
+        const std::string text = args.get("days");
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || n < 1 || n > rated_days)
+            return usage_error("rate", "--days '" + text + "' is not a number from 1 to 146");
+        days = static_cast<int>(n);
+    }
+    if (args.has("end")) {
+        if (!date_option("rate", args, "end", &options.end_date, &status)) return status;
+    } else {
+        // The last day entered, or today when the header has none.
+        HistoryImageFile image;
+        if (!read_history_image(options.data_folder, &image, &error)) {
+            std::fprintf(stderr, "kel rate: %s\n", error.c_str());
+            return status_failed;
+        }
+        options.end_date = image.exists && image.last_date > image.first_date ? image.last_date : today_day_number();
+    }
+    options.index = 2;
+    Analysis analysis;
+    if (!run_analysis(options, &analysis, &error)) {
+        std::fprintf(stderr, "kel rate: %s\n", error.c_str());
+        return status_failed;
+    }
+    if (analysis.load_result != load_ok) {
+        std::fprintf(stderr, "kel rate: %s (load result %d)\n", load_failure(analysis.load_result), analysis.load_result);
+        return status_failed;
+    }
+    write_rating_table(analysis, days, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kel rate: the table could not be written to standard output\n");
+        return status_failed;
+    }
+    return status_ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(overview_help, stderr);
+        return status_arguments;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> rest(argv + 2, argv + argc);
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(overview_help, stdout);
+        return status_ok;
+    }
+    if (command == "import") return run_import_command(rest);
+    if (command == "export") return run_export_command(rest);
+    if (command == "demo") return run_demo_command(rest);
+    if (command == "analyse") return run_analyse_command(rest);
+    if (command == "rate") return run_rate_command(rest);
+    std::fprintf(stderr, "kel: unknown command '%s' (see kel --help)\n", command.c_str());
+    return status_arguments;
+}

@@ -1,0 +1,199 @@
+#include "tools/kel/kel_analyse.h"
+
+#include "common/files/block_file.h"
+#include "common/files/system_parameters.h"
+#include "common/host/dos_files.h"
+#include "timing/engine/indicators.h"
+#include "timing/engine/price_pane.h"
+#include "timing/history_loader.h"
+#include "timing/screen/plot_settings.h"
+#include "timing/series_table.h"
+#include "tools/kel/kel_dates.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+// Shortest text that reads back as the same single-precision value.
+std::string real_text(float v) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
+}
+
+// Writes values and notes the first one that is no finite number.
+struct JsonWriter {
+    std::FILE* out;
+    std::string first_bad;
+
+    void real(float v, const std::string& where) {
+        if (std::isfinite(v)) {
+            std::fputs(real_text(v).c_str(), out);
+            return;
+        }
+        std::fputs("null", out);
+        if (first_bad.empty()) first_bad = where;
+    }
+    void integer(long v) { std::fprintf(out, "%ld", v); }
+};
+
+void write_series(JsonWriter& w, const Workspace& ws, const SeriesEntry& e) {
+    std::fprintf(w.out, "\"%s\": [", e.name);
+    for (int k = 0; k < series_length(e); ++k) {
+        if (k > 0) std::fputs(", ", w.out);
+        if (series_is_integer(e)) w.integer(series_integer(ws, e, k));
+        else w.real(series_real(ws, e, k), std::string(e.name) + " slot " + std::to_string(k));
+    }
+    std::fputs("]", w.out);
+}
+
+}  // namespace
+
+const char* trend_word(int state) {
+    switch (state) {
+        case 1: return "no trend";
+        case 2: return "weak up";
+        case 3: return "strong up";
+        case 4: return "weak down";
+        case 5: return "strong down";
+        default: return "";
+    }
+}
+
+bool read_parameter_holidays(const std::string& path, std::string* error) {
+    const int handle = dos_open(path.c_str(), dos_read_only);
+    if (handle < 0) {
+        *error = path + " cannot be opened";
+        return false;
+    }
+    Block block{};
+    const long got = read_block(handle, 1, block);
+    (void)dos_close(handle);
+    if (got < holiday_table_offset + 20) {
+        *error = path + " is too short to hold a holiday table";
+        return false;
+    }
+    ParameterStrings unused;
+    decode_parameter_block(block, unused, false);
+    return true;
+}
+
+bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* error) {
+    holiday_table = HolidayTable{};
+    if (!options.sysparms.empty()) {
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(options.sysparms, ec).string();
+        if (!read_parameter_holidays(path, error)) return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.data_folder, ec)) {
+        *error = options.data_folder + " is not a folder";
+        return false;
+    }
+    data_path = std::filesystem::absolute(options.data_folder, ec).string() + "\\";
+
+    IndicatorConstants k;
+    (void)load_plot_settings(k);  // a missing or partly unusable file gives the defaults
+    a->load_result = load_history(*a->ws, history_slots, options.end_date, analysis_chart_unit);
+    if (a->load_result != load_ok) return true;
+    analyse_period(*a->ws, options.index);
+    compute_indicators(*a->ws, k, options.index);
+    for (int j = first_shown_slot; j < window_slots; ++j)
+        rate_day(*a->ws, j, &a->ratings[static_cast<size_t>(j - first_shown_slot)]);
+    return true;
+}
+
+bool write_analysis_json(const Analysis& a, int16_t end_date, std::FILE* out, std::string* error) {
+    JsonWriter w{out, {}};
+    std::fprintf(out, "{\"end_date\": %d, \"load_result\": %d", end_date, a.load_result);
+    if (a.load_result == load_ok) {
+        const Workspace& ws = *a.ws;
+        std::fputs(",\n\"history\": {", out);
+        for (size_t n = 0; n < history_series_table.size(); ++n) {
+            std::fputs(n == 0 ? "\n  " : ",\n  ", out);
+            write_series(w, ws, history_series_table[n]);
+        }
+        std::fputs("},\n\"window\": {", out);
+        for (size_t n = 0; n < window_series_table.size(); ++n) {
+            std::fputs(n == 0 ? "\n  " : ",\n  ", out);
+            write_series(w, ws, window_series_table[n]);
+        }
+        std::fputs("},\n\"bounds\": {", out);
+        for (const BoundEntry& b : bound_table) {
+            std::fprintf(out, "\"%s\": ", b.name);
+            w.real(ws.*b.member, b.name);
+            std::fputs(", ", out);
+        }
+        std::fprintf(out, "\"volume_peak\": %d},\n\"ratings\": [", ws.volume_peak);
+        for (int j = first_shown_slot; j < window_slots; ++j) {
+            const DayRating& r = a.ratings[static_cast<size_t>(j - first_shown_slot)];
+            std::fprintf(out, "%s{\"day\": %d, \"up\": ", j == first_shown_slot ? "\n  " : ",\n  ", j);
+            w.real(r.up, "up rating of day " + std::to_string(j));
+            std::fputs(", \"down\": ", out);
+            w.real(r.down, "down rating of day " + std::to_string(j));
+            std::fputs(", \"fired\": [", out);
+            bool any = false;
+            for (int16_t message : r.fired) {
+                if (message == 0) continue;
+                std::fprintf(out, "%s%d", any ? ", " : "", message);
+                any = true;
+            }
+            std::fputs("]}", out);
+        }
+        std::fputs("]", out);
+    }
+    std::fputs("}\n", out);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        *error = "the analysis could not be written to standard output";
+        return false;
+    }
+    if (!w.first_bad.empty()) {
+        *error = w.first_bad + " is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error) {
+    const Workspace& ws = *a.ws;
+    JsonWriter w{out, {}};
+    std::fputs("day,date", out);
+    for (const SeriesEntry& e : window_series_table) std::fprintf(out, ",%s", e.name);
+    std::fputs("\n", out);
+    for (int j = 0; j < window_slots; ++j) {
+        std::fprintf(out, "%d,%s", j, iso_date(ws.day_date[static_cast<size_t>(j + window_offset)]).c_str());
+        for (const SeriesEntry& e : window_series_table) {
+            std::fputs(",", out);
+            if (series_is_integer(e)) w.integer(series_integer(ws, e, j));
+            else w.real(series_real(ws, e, j), std::string(e.name) + " slot " + std::to_string(j));
+        }
+        std::fputs("\n", out);
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        *error = "the series could not be written to standard output";
+        return false;
+    }
+    if (!w.first_bad.empty()) {
+        *error = w.first_bad + " is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+void write_rating_table(const Analysis& a, int days, std::FILE* out) {
+    const Workspace& ws = *a.ws;
+    std::fprintf(out, "%-10s  %10s  %3s  %4s  %-11s  %s\n", "date", "DJIA close", "up", "down", "trend", "rules fired");
+    for (int j = window_slots - days; j < window_slots; ++j) {
+        const auto i = static_cast<size_t>(j + window_offset);
+        const DayRating& r = a.ratings[static_cast<size_t>(j - first_shown_slot)];
+        std::string rules;
+        for (int16_t message : r.fired)
+            if (message != 0) rules += (rules.empty() ? "" : " ") + std::to_string(message);
+        std::fprintf(out, "%-10s  %10.2f  %3d  %4d  %-11s  %s\n", us_date(ws.day_date[i]).c_str(),
+                     static_cast<double>(ws.djia_close[i]), shown_percent(r.up), shown_percent(r.down),
+                     trend_word(ws.trend_state[static_cast<size_t>(j)]), rules.c_str());
+    }
+}

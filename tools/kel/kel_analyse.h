@@ -1,0 +1,50 @@
+// kel analyse and kel rate: the timing engine over a history, as the market timing
+// screen runs it after a load: 346 days loaded for a chart unit of 18, the analysis of
+// the charted index, every adjustable indicator with the constants of the folder's
+// "KEL.PLT" (or the defaults), and the rating of each displayed day (window days 20 to
+// 165), with the exchange holidays of a parameter file.
+#pragma once
+
+#include "timing/engine/rating.h"
+#include "timing/workspace.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+constexpr float analysis_chart_unit = 18.0f;
+constexpr int rated_days = window_slots - first_shown_slot;  // 146
+
+struct AnalysisOptions {
+    std::string data_folder;
+    int16_t end_date = 0;
+    int index = 2;              // 0 NYSE Composite, 1 S&P 500, 2 DJIA
+    std::string sysparms;       // parameter file with the holidays; empty: none
+};
+
+struct Analysis {
+    int load_result = 0;
+    std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
+    std::array<DayRating, rated_days> ratings{};  // window days 20 to 165
+};
+
+// Reads the holidays of a parameter file into the process-wide holiday table.  false
+// with error set when the file cannot be read.
+bool read_parameter_holidays(const std::string& path, std::string* error);
+
+// The whole analysis.  false with error set when the folder or the parameter file
+// cannot be used; a load that gives a negative result is no error here (its result is
+// in load_result and nothing is analysed).
+bool run_analysis(const AnalysisOptions& options, Analysis* out, std::string* error);
+
+// The analysis as one JSON object (see kel analyse --help), or the window series as CSV
+// columns.  false when a value is no finite number (it is written as null).
+bool write_analysis_json(const Analysis& a, int16_t end_date, std::FILE* out, std::string* error);
+bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error);
+
+// The ratings of the last `days` displayed days, as the screen shows them.
+void write_rating_table(const Analysis& a, int days, std::FILE* out);
+
+// The trend word of a trend state (1 to 5), "" for any other value.
+const char* trend_word(int state);

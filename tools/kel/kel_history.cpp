@@ -1,0 +1,127 @@
+#include "tools/kel/kel_history.h"
+
+#include "common/host/dos_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string describe(int err) { return std::strerror(err); }
+
+}  // namespace
+
+bool header_date_fits(int16_t day) {
+    Block b{};
+    put_word(b, 0, day);
+    return get_signed_word(b, 0) == day;
+}
+
+bool read_history_image(const std::string& folder, HistoryImageFile* image, std::string* error) {
+    *image = HistoryImageFile{};
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        *error = folder + " is not a folder";
+        return false;
+    }
+    image->folder = std::filesystem::absolute(folder, ec).string();
+    image->host_path = host_path_of((image->folder + "/KEL.HST").c_str());
+    const int handle = dos_open(image->host_path.c_str(), dos_read_only);
+    if (handle == dos_file_not_found) return true;
+    if (handle < 0) {
+        *error = image->host_path + " cannot be opened";
+        return false;
+    }
+    for (int n = 1;; ++n) {
+        Block block{};
+        const long got = read_block(handle, n, block);
+        if (got <= 0) break;
+        image->blocks.push_back(block);
+        if (got < block_bytes) break;
+    }
+    (void)dos_close(handle);
+    const size_t size = std::filesystem::file_size(image->host_path, ec);
+    if (ec || size < static_cast<size_t>(day_record_bytes)) {
+        *error = image->host_path + " is not a market history file (it is too short to hold a header)";
+        return false;
+    }
+    image->exists = true;
+    image->first_date = get_signed_word(image->blocks[0], history_first_date_offset);
+    image->last_date = get_signed_word(image->blocks[0], history_last_date_offset);
+    image->block_count = get_word(image->blocks[0], history_block_count_offset);
+    return true;
+}
+
+void start_history_image(HistoryImageFile* image, int16_t first_date) {
+    image->exists = false;
+    image->first_date = image->last_date = first_date;
+    image->block_count = 1;
+    image->blocks.assign(1, Block{});
+}
+
+void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days) {
+    for (const auto& [day, record] : days) {
+        const int32_t slot = history_slot_of(image->first_date, day);
+        if (slot < 1) continue;
+        const auto block = static_cast<size_t>(slot / days_per_block);
+        if (image->blocks.size() <= block) image->blocks.resize(block + 1);
+        encode_day(image->blocks[block], static_cast<int>(slot % days_per_block) * day_record_bytes, record);
+        image->last_date = std::max(image->last_date, day);
+    }
+    if (image->blocks.empty()) image->blocks.resize(1);
+    image->block_count =
+        static_cast<int16_t>(std::max<size_t>(image->block_count > 0 ? static_cast<size_t>(image->block_count) : 0,
+                                              image->blocks.size()));
+    put_word(image->blocks[0], history_first_date_offset, image->first_date);
+    put_word(image->blocks[0], history_last_date_offset, image->last_date);
+    put_word(image->blocks[0], history_block_count_offset, image->block_count);
+}
+
+bool write_history_image(const HistoryImageFile& image, std::string* error) {
+    const std::filesystem::path target(image.host_path);
+    // mkstemp replaces the six trailing letters with a unique name.
+    std::string temp = (target.parent_path() / (".KEL.HST." + std::string(6, 'X'))).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        *error = "cannot write in " + target.parent_path().string() + ": " + describe(errno);
+        return false;
+    }
+    std::string why;  // empty while every step succeeds
+    for (const Block& b : image.blocks) {
+        if (dos_write(fd, b.data(), block_bytes) != block_bytes) {
+            why = "a write failed";
+            break;
+        }
+    }
+    // The file keeps the permissions it had; a new one gets what the user's mask allows.
+    mode_t mode = 0;
+    struct stat st{};
+    if (::stat(image.host_path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (why.empty() && ::fchmod(fd, mode) != 0) why = describe(errno);
+    if (why.empty() && ::fsync(fd) != 0) why = describe(errno);
+    if (::close(fd) != 0 && why.empty()) why = describe(errno);
+    if (why.empty() && ::rename(temp.c_str(), image.host_path.c_str()) != 0) why = describe(errno);
+    if (!why.empty()) {
+        ::unlink(temp.c_str());
+        *error = image.host_path + " cannot be written (" + why + "); it is unchanged";
+        return false;
+    }
+    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}

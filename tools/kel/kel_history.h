@@ -1,0 +1,40 @@
+// A whole market history file held in memory, for the tools that write many days at
+// once.  The file is read completely, changed in memory, and put back in one piece: the
+// new contents go to a temporary file beside it, which then takes the file's place, so
+// a failed write leaves the old file as it was.
+#pragma once
+
+#include "common/files/history_file.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HistoryImageFile {
+    std::string folder;      // host folder of the data
+    std::string host_path;   // the history file in it (its name as found, or "KEL.HST")
+    bool exists = false;
+    int16_t first_date = 0;
+    int16_t last_date = 0;
+    int16_t block_count = 0;
+    std::vector<Block> blocks;
+};
+
+// Reads folder's "KEL.HST" (the name matched without regard to case).  A missing file
+// gives exists = false and no blocks; a file too short for its header is refused.
+bool read_history_image(const std::string& folder, HistoryImageFile* image, std::string* error);
+
+// Starts an empty history whose header slot is first_date's.
+void start_history_image(HistoryImageFile* image, int16_t first_date);
+
+// True when a day number survives the header's signed-word form (every day except
+// -255 to -1 and negative multiples of 256, that is days in 1979 and earlier).
+bool header_date_fits(int16_t day);
+
+// Puts each record into its day's slot (days after first_date), adding zero blocks as
+// needed, and raises last_date and block_count to cover them.
+void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days);
+
+// Writes the image in place of the file; on failure error says why and the file on disk
+// is unchanged.  A new file gets ordinary permissions, a replaced one keeps its own.
+bool write_history_image(const HistoryImageFile& image, std::string* error);

@@ -1,0 +1,103 @@
+// keyview: shows the PC key event each key gives, so that a user can see what the
+// programs receive from this terminal (F2 for F1, the stand-ins for Ctrl-Enter and
+// Ctrl-Backspace, keys the terminal keeps for itself).  Esc twice in a row ends.
+//
+//   keyview            in a terminal (or with QOR_DISPLAY=headless and QOR_KEYS)
+#include "common/host/all_backends.h"
+#include "common/host/host.h"
+#include "common/host/terminal/terminal_backend.h"
+#include "common/tui/text_screen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int frame_fg = 15, text_fg = 7, heading_fg = 14, note_fg = 8, bg = 1;
+constexpr int list_top = 5, list_bottom = 21;
+
+struct PcKeyName {
+    int code, extended;
+    const char* name;
+};
+
+// clang-format off
+constexpr PcKeyName pc_key_names[] = {
+    {3, 1, "Ctrl-C (break)"}, {15, 1, "Shift-Tab"},   {59, 1, "F1"},          {60, 1, "F2"},
+    {61, 1, "F3"},            {62, 1, "F4"},          {63, 1, "F5"},          {64, 1, "F6"},
+    {65, 1, "F7"},            {66, 1, "F8"},          {67, 1, "F9"},          {68, 1, "F10"},
+    {133, 1, "F11"},          {134, 1, "F12"},        {71, 1, "Home"},        {72, 1, "Up"},
+    {73, 1, "PgUp"},          {75, 1, "Left"},        {77, 1, "Right"},       {79, 1, "End"},
+    {80, 1, "Down"},          {81, 1, "PgDn"},        {82, 1, "Ins"},         {83, 1, "Del"},
+    {115, 1, "Ctrl-Left"},    {116, 1, "Ctrl-Right"}, {117, 1, "Ctrl-End"},   {118, 1, "Ctrl-PgDn"},
+    {119, 1, "Ctrl-Home"},    {132, 1, "Ctrl-PgUp"},  {141, 1, "Ctrl-Up"},    {145, 1, "Ctrl-Down"},
+    {146, 1, "Ctrl-Ins"},     {147, 1, "Ctrl-Del"},
+    {8, 0, "Backspace"},      {9, 0, "Tab"},          {10, 0, "Ctrl-Enter"},  {13, 0, "Enter"},
+    {27, 0, "Esc"},           {32, 0, "Space"},       {127, 0, "Ctrl-Backspace"},
+    {28, 0, "Ctrl-\\"},       {29, 0, "Ctrl-]"},      {30, 0, "Ctrl-6"},      {31, 0, "Ctrl--"},
+};
+// clang-format on
+
+// The PC key's name, in code page 437 (a character key is shown as itself).
+std::string pc_key_name(KeyEvent k) {
+    for (const PcKeyName& n : pc_key_names)
+        if (n.code == k.code && n.extended == k.extended) return n.name;
+    if (k.extended != 0) return "(scan code)";
+    if (k.code >= 1 && k.code <= 26) return std::string("Ctrl-") + static_cast<char>('A' + k.code - 1);
+    if (k.code == 0 || k.code > 255) return "(character)";
+    return std::string("'") + static_cast<char>(k.code) + "'";
+}
+
+void draw_screen(bool terminal) {
+    clear_screen(text_fg, bg);
+    set_cursor_shape(1, 0, 0);
+    draw_box(0, 22, 0, 79, 2, frame_fg, bg, heading_fg, " Key viewer ");
+    put_text_at(1, 2, text_fg, bg, "Each key you press is shown as the PC key the programs receive from it.");
+    put_text_at(2, 2, text_fg, bg, "F2 is a second F1. Press Esc twice in a row to end.");
+    for (int c = 1; c < 79; ++c) put_text_at(3, c, frame_fg, bg, "\xC4");
+    put_text_at(3, 0, frame_fg, bg, "\xC7");
+    put_text_at(3, 79, frame_fg, bg, "\xB6");
+    put_text_at(4, 2, heading_fg, bg, "PC key              code extended    from the terminal");
+    if (terminal) put_text_at(23, 1, note_fg, 0, terminal_description().c_str());
+}
+
+// Adds a line at the bottom of the list, the older ones moving up.
+void add_line(const std::string& text, int fg) {
+    scroll_window(1, text_fg, bg, list_top, 1, list_bottom, 78, 0);
+    std::string line = text.substr(0, 76);
+    put_text_at(list_bottom, 2, fg, bg, line.c_str());
+}
+
+}  // namespace
+
+int main() {
+    install_backends();
+    const bool terminal = std::strcmp(host_backend()->name, "terminal") == 0;
+    draw_screen(terminal);
+    long dropped_before = 0;
+    bool last_was_esc = false;
+    for (;;) {
+        int code = 0;
+        const int extended = read_key(&code);
+        const KeyEvent k{static_cast<uint16_t>(code), static_cast<uint16_t>(extended)};
+        std::string source;
+        if (terminal) {
+            const TerminalKeyReport report = terminal_key_report();
+            if (report.dropped != dropped_before) {
+                add_line("(dropped: " + report.last_dropped + ", a key that means nothing to the programs)", note_fg);
+                dropped_before = report.dropped;
+            }
+            source = report.source;
+        }
+        char figures[40];
+        std::snprintf(figures, sizeof figures, "%4d     %d       ", code, extended);
+        std::string name = pc_key_name(k);
+        name.resize(20, ' ');
+        add_line(name + figures + source, text_fg);
+        const bool esc = k == KeyEvent{27, 0};
+        if (esc && last_was_esc) break;
+        last_was_esc = esc;
+    }
+    host_exit(0);
+}
