@@ -104,8 +104,13 @@ void update_graphics_slot() {
         }
         if (window->open() < 0) fail_display();
         graphics_slot = window;
-    } else {
+    } else if (graphics_slot != nullptr) {
         close_graphics_slot();
+        // Keys typed into the terminal while the window had the keyboard went to a
+        // screen nobody could see: they are not the answer to the screen that follows.
+        KeyEvent k;
+        while (active->next_key(&k, 0)) {
+        }
     }
 }
 

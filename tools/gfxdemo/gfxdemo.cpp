@@ -1,12 +1,12 @@
 // gfxdemo: the graphics test picture in the mode of a board code, in the window (or
-// headless), with the keys it receives shown on its bottom line and printed to
-// standard output.
+// headless), with the keys it receives shown on its bottom line and, when standard
+// output is not the terminal the program runs in, printed there.
 //
 //   gfxdemo BOARD [COLOUR [MEMORY_KB]]
 //
 // BOARD 1 Hercules, 2 CGA, 3 EGA, 4 CGA-compatible, 5 VGA; COLOUR 1 for a colour
 // display (default 1); MEMORY_KB the EGA's memory (default 256).  B sounds the beep;
-// Esc goes back to text mode and ends.
+// Esc goes back to text mode, where a key ends the program.
 #include "common/graphics/fonts.h"
 #include "common/graphics/modes.h"
 #include "common/host/all_backends.h"
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     install_backends();
+    const bool print_keys = ::isatty(STDOUT_FILENO) == 0;
     int display_class = 0;
     start_graphics(board, colour, memory, &display_class, 0);
     draw_test_picture(board, display_class);
@@ -61,8 +63,10 @@ int main(int argc, char** argv) {
     for (;;) {
         int code = 0;
         const int extended = read_key(&code);
-        std::printf("key %d %d\n", code, extended);
-        std::fflush(stdout);
+        if (print_keys) {
+            std::printf("key %d %d\n", code, extended);
+            std::fflush(stdout);
+        }
         if (code == 27 && extended == 0) break;
         if ((code == 'b' || code == 'B') && extended == 0) beep();
         char line[80];
@@ -76,6 +80,8 @@ int main(int argc, char** argv) {
     }
     if (board == 1) install_hercules_driver(0);
     set_video_mode(board == 1 ? 7 : 3, 0, 0);
-    put_text_at(0, 0, 7, 0, "gfxdemo: back in text mode.");
+    put_text_at(0, 0, 7, 0, "gfxdemo: back in text mode; press a key to end.");
+    int code = 0;
+    read_key(&code);
     host_exit(0);
 }

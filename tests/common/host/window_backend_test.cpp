@@ -251,8 +251,8 @@ struct TextOnlyDisplay {
     static inline std::vector<KeyEvent> keys;
     static int open() { return 0; }
     static void present(const VideoState&) { ++presents; }
-    static bool next_key(KeyEvent* key, int wait_ms) {
-        if (keys.empty() || wait_ms == 0) return false;
+    static bool next_key(KeyEvent* key, int /*wait_ms*/) {
+        if (keys.empty()) return false;
         *key = keys.front();
         keys.erase(keys.begin());
         return true;
@@ -286,8 +286,10 @@ TEST_F(WindowTest, ATextOnlyDisplayGetsTheWindowForGraphicsModes) {
     EXPECT_EQ(TextOnlyDisplay::keys.size(), 1u);
     set_video_mode(3, 0, 0);
     EXPECT_FALSE(window_is_open());
-    EXPECT_EQ(read_key(&code), 0);                 // the text display's key again
-    EXPECT_EQ(code, 't');
+    EXPECT_TRUE(TextOnlyDisplay::keys.empty());    // typed at the terminal meanwhile: dropped
+    TextOnlyDisplay::keys = {{'u', 0}};
+    EXPECT_EQ(read_key(&code), 0);                 // the text display's keys again
+    EXPECT_EQ(code, 'u');
     EXPECT_GT(TextOnlyDisplay::presents, 0);
 
     // Without a display the program is told so once the text display is itself again.
