@@ -33,6 +33,7 @@ constexpr KeyRow key_table[] = {
     {SDL_SCANCODE_F8, plain, false, 66, 1},           // F8
     {SDL_SCANCODE_F9, plain, false, 67, 1},           // F9
     {SDL_SCANCODE_F10, plain, false, 68, 1},          // F10
+    {SDL_SCANCODE_F11, plain, false, 133, 1},         // F11 (enhanced keyboard; F12 is the screenshot)
     {SDL_SCANCODE_LEFT, ctrl, false, 115, 1},         // Ctrl-Left
     {SDL_SCANCODE_RIGHT, ctrl, false, 116, 1},        // Ctrl-Right
     {SDL_SCANCODE_UP, ctrl, false, 141, 1},           // Ctrl-Up (enhanced keyboard)
