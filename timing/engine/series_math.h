@@ -1,6 +1,7 @@
 // Kernels shared by the engine's computations: truncation of reals to integers that is
 // defined for every input, the single-precision store, the exponential weight of a
-// period, the trend slope and the 21-day extreme tests of the rules.
+// period, the trend slope, the money flow index and the 21-day extreme tests of the
+// rules.
 //
 // Arithmetic: every expression is evaluated in double precision and every value the
 // engine keeps (a series slot, a running average or sum) is stored in single
