@@ -127,4 +127,3 @@ BENCHMARK(BM_AnalyseRate);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -48,6 +48,7 @@ void oscillators(Workspace& ws) {
 // accumulation percentage with its slopes.
 void volume_accumulation(Workspace& ws) {
     std::array<float, window_slots> w{};  // the day's volume weighted by where it closed in its range
+    std::array<bool, window_slots> priced{};  // the day had a high and a low
     float v = static_cast<float>(ws.total_volume[0]);
     float acm = to_single(ws.total_volume[window_offset] / 1000.0 + 1000.0);
     float p = 0, q = 0;
@@ -64,7 +65,8 @@ void volume_accumulation(Workspace& ws) {
         ws.va_pct21[t] = 0;
         ws.acc_dist[t] = acm;
         const double high = ws.djia_high[s], low = ws.djia_low[s], close = ws.djia_close[s];
-        if (!(high > 0) || !(low > 0)) continue;  // no prices: the sums stand still
+        if (!(high > 0) || !(low > 0)) continue;  // no prices: the sums stand still, no slopes
+        priced[t] = true;
 
         const double range = high - low;
         const double f = range > 0 ? (2 * close - high - low) / range : 0;
@@ -80,12 +82,15 @@ void volume_accumulation(Workspace& ws) {
             q = to_single(q + volume - ws.total_volume[s - 21]);
         }
         ws.va_pct21[t] = q > 0 ? to_single(p / static_cast<double>(q) * 100.0) : 0.0f;
-
-        if (j >= 10) {
-            ws.va21_slope10[t] = trend_slope(10, j, ws.va_pct21);
-            ws.va21_slope3[t] = trend_slope(3, j, ws.va_pct21);
-            ws.va21_slope5[t] = trend_slope(5, j, ws.va_pct21);
-        }
+    }
+    // The slopes read only finished percentages, so they run as a pass of their own,
+    // which lets the days overlap.
+    for (int j = 10; j < window_slots; ++j) {
+        const auto t = static_cast<size_t>(j);
+        if (!priced[t]) continue;
+        ws.va21_slope10[t] = trend_slope(10, j, ws.va_pct21);
+        ws.va21_slope3[t] = trend_slope(3, j, ws.va_pct21);
+        ws.va21_slope5[t] = trend_slope(5, j, ws.va_pct21);
     }
 }
 
@@ -136,24 +141,7 @@ void on_balance_volume(Workspace& ws) {
     }
 }
 
-void money_flow14(Workspace& ws) {
-    for (int i = window_offset; i < count; ++i) {
-        float up = 0, down = 0;
-        for (int k = i - 13; k <= i; ++k) {
-            const auto s = static_cast<size_t>(k);
-            const double mf = (static_cast<double>(ws.djia_high[s]) + ws.djia_low[s] + ws.djia_close[s]) / 3.0 *
-                              ws.total_volume[s];
-            if (static_cast<double>(ws.djia_close[s]) - ws.djia_close[s - 1] > 0)
-                up = to_single(up + mf);
-            else
-                down = to_single(down + mf);
-        }
-        const double r = down != 0 ? static_cast<double>(up) / down : 0.0;
-        // A ratio of -1 (money flowing both ways in equal and opposite amounts, which
-        // only negative figures can give) would divide by zero: it reads as no flow.
-        ws.mfi14[static_cast<size_t>(i - window_offset)] = 1.0 + r != 0 ? to_single(100.0 - 100.0 / (1.0 + r)) : 0.0f;
-    }
-}
+void money_flow14(Workspace& ws) { money_flow_indexes(ws, window_offset, 13, ws.mfi14); }
 
 }  // namespace
 

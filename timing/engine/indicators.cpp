@@ -20,14 +20,13 @@ void compute_indicators(Workspace& ws, const IndicatorConstants& k, int index) {
     compute_ad_osc(ws, k);
     compute_stoch(ws, k);
     compute_sk_sd(ws, k);
-    compute_dmi(ws, k.adx_days, 1);
+    compute_dmi_both_modes(ws, k);  // "ADX-ADXR" here and "DM Index" of view 2
     compute_money_flow(ws, k);
     compute_hi_lo(ws, k);
     // View 2.
     compute_macd(ws, k);
     compute_vol_osc(ws, k);
     compute_trin(ws, k);
-    compute_dmi(ws, k.dmi_days, 0);
     compute_pvi_nvi(ws, k);
     compute_zigzag(ws, k, *price_series(ws, index).close);
 }

@@ -31,25 +31,6 @@ double range_position(const Workspace& ws, size_t i) {
     return range > 0 ? (2 * close - high - low) / range : 0.0;
 }
 
-// The money flow index over slots i - span .. i: 100 - 100 / (1 + up / down), where a
-// day whose close rose from the day before counts up and every other day down.  No
-// down flow gives a ratio of 0; a ratio of -1, which only negative figures can give,
-// reads as no flow.
-float money_flow_index(const Workspace& ws, int i, int span) {
-    float up = 0, down = 0;
-    for (int k = i - span; k <= i; ++k) {
-        const auto s = static_cast<size_t>(k);
-        const double mf =
-            (static_cast<double>(ws.djia_high[s]) + ws.djia_low[s] + ws.djia_close[s]) / 3.0 * ws.total_volume[s];
-        if (static_cast<double>(ws.djia_close[s]) - ws.djia_close[s - 1] > 0)
-            up = to_single(up + mf);
-        else
-            down = to_single(down + mf);
-    }
-    const double r = down != 0 ? static_cast<double>(up) / down : 0.0;
-    return 1.0 + r != 0 ? to_single(100.0 - 100.0 / (1.0 + r)) : 0.0f;
-}
-
 }  // namespace
 
 void compute_phase(Workspace& ws, const IndicatorConstants& k) {
@@ -182,7 +163,7 @@ void compute_sk_sd(Workspace& ws, const IndicatorConstants& k) {
 
 void compute_money_flow(Workspace& ws, const IndicatorConstants& k) {
     const int n = constant_or_default(k, constant::mfi_days);  // n + 1 days
-    for (int i = first_output; i < history_slots; ++i) ws.money_flow[window(i)] = money_flow_index(ws, i, n);
+    money_flow_indexes(ws, first_output, n, ws.money_flow);
 }
 
 void compute_macd(Workspace& ws, const IndicatorConstants& k) {

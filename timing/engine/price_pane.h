@@ -40,8 +40,9 @@ void analyse_period(Workspace& ws, int index);
 
 // One pass of the price pane.  With djia_pass the pass reads the DJIA series and also
 // writes the DJIA copies, the spread and the cycle phase; otherwise it reads the series
-// of index.  Returns true when the pass draws (djia_pass false, or index equal to the
-// index of the last drawing pass once the DJIA pass has set that to the DJIA).
+// of index.  Returns true when the pass draws: every pass with djia_pass false, and the
+// DJIA pass when the DJIA is the charted index.  A drawing pass writes the bands and
+// sets previous_index to index.
 bool price_pane(Workspace& ws, int index, bool djia_pass);
 
 // The next cycle phase (1 to 6) from the velocity and the smoothed acceleration of the

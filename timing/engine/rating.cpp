@@ -41,6 +41,7 @@ void apply_override(WeightList* weights) {
 void combine_weights(const WeightList& weights, DayRating* rating) {
     float up = 0.33f, neutral = 0.34f, down = 0.33f;
     for (const int16_t w : weights) {
+        if (w == 0) continue;  // most slots are empty
         // Only a weight of 1 to 9999 whose up and down percentages leave a share (0 or
         // more) to the neutral hypothesis is a weight at all.
         if (w < 1 || w > 9999 || w / 100 + w % 100 > 100) continue;
@@ -65,14 +66,14 @@ void rate_day(const Workspace& ws, int j, DayRating* rating) {
     RuleLists lists{};
     if (j >= first_rated_slot && j < window_slots) {
         const int direction = rule_direction(ws, j);
-        for (int n = 1; n <= rule_count; ++n) expert_rule(n, ws, j, direction, &lists);
+        run_rules(ws, j, direction, &lists);
         apply_override(&lists.weights);
     }
     combine_weights(lists.weights, rating);
     rating->fired = lists.fired;
-    bool any = false;
-    for (const int16_t f : rating->fired) any = any || f != 0;
-    if (!any) rating->fired[0] = no_rule_message;
+    int any = 0;
+    for (const int16_t f : rating->fired) any |= f;
+    if (any == 0) rating->fired[0] = no_rule_message;
 }
 
 int shown_percent(float rating) { return truncate_i32((static_cast<double>(rating) + 0.005) * 100.0); }

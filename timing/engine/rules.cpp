@@ -34,7 +34,7 @@ struct Entry {
     int16_t message;  // 0 in the tables of message-first rules
 };
 
-// The day being rated.
+// The day being rated, with the 21-day extremes of the DJIA that five rules share.
 struct Day {
     const Workspace& ws;
     size_t j;  // window slot
@@ -43,6 +43,7 @@ struct Day {
     int phase;
     int direction;
     RuleLists& lists;
+    bool lowest_low, highest_high, lowest_close, highest_close;
 };
 
 int key_of(const Day& d, int setup) {
@@ -55,8 +56,6 @@ bool falling(const WindowSeries& x, size_t j) { return x[j - 1] > x[j]; }
 bool crosses_up(const WindowSeries& x, size_t j, float v) { return x[j - 1] < v && v < x[j]; }
 bool crosses_down(const WindowSeries& x, size_t j, float v) { return x[j - 1] > v && v > x[j]; }
 
-bool lowest21(const HistorySeries& s, size_t i) { return is_lowest(s, 21, static_cast<int>(i)); }
-bool highest21(const HistorySeries& s, size_t i) { return is_highest(s, 21, static_cast<int>(i)); }
 bool lowest21(const WindowSeries& s, size_t j) { return is_lowest(s, 21, static_cast<int>(j)); }
 bool highest21(const WindowSeries& s, size_t j) { return is_highest(s, 21, static_cast<int>(j)); }
 
@@ -153,8 +152,8 @@ void rule_5(Day& d) {
 // A 21-day low against a positive oscillator; failing that, a 21-day high against a
 // negative one.  The bullish setup is tested first and excludes the bearish one.
 int extreme_against(const Day& d, const WindowSeries& oscillator) {
-    if (lowest21(d.ws.djia_low, d.i) && oscillator[d.j] > 0) return bullish;
-    if (highest21(d.ws.djia_high, d.i) && oscillator[d.j] < 0) return bearish;
+    if (d.lowest_low && oscillator[d.j] > 0) return bullish;
+    if (d.highest_high && oscillator[d.j] < 0) return bearish;
     return 0;
 }
 
@@ -184,9 +183,9 @@ void rule_9(Day& d) {
     if (d.direction != 0 && d.direction != -1) return;
     const size_t j = d.j;
     const float di = d.ws.di_diff[j];
+    if (!(d.ws.adx_fixed[j] < 35) || di == 0) return;
     const float slope = trend_slope(5, static_cast<int>(j), d.ws.di_diff);
-    const bool weak = d.ws.adx_fixed[j] < 35;
-    const int setup = pick(weak && di < 0 && slope > 0, weak && di > 0 && slope < 0);
+    const int setup = pick(di < 0 && slope > 0, di > 0 && slope < 0);
     if (setup == bullish) {
         if (d.direction == 0)
             fire(d, 9, 20, 7015, 147);
@@ -215,9 +214,9 @@ void rule_11(Day& d) {
     const Workspace& ws = d.ws;
     const size_t j = d.j;
     int setup = 0;
-    if (lowest21(ws.djia_low, d.i) && ws.va_pct21[j] > 0 && ws.adx_fixed[j] < 35)
+    if (d.lowest_low && ws.va_pct21[j] > 0 && ws.adx_fixed[j] < 35)
         setup = bullish;
-    else if (highest21(ws.djia_high, d.i) && ws.va_pct21[j] < 0 && ws.adx_fixed[j] < 33 &&
+    else if (d.highest_high && ws.va_pct21[j] < 0 && ws.adx_fixed[j] < 33 &&
              trend_slope(3, static_cast<int>(j), ws.adx_fixed) > 0)
         setup = bearish;
     static constexpr Entry table[] = {{1, 6624, 0}, {5, 6624, 0}, {4, 7718, 0}, {7, 1580, 0}, {8, 1580, 0}};
@@ -228,9 +227,9 @@ void rule_11(Day& d) {
 void rule_12(Day& d) {
     const Workspace& ws = d.ws;
     int setup = 0;
-    if (lowest21(ws.djia_close, d.i) && !lowest21(ws.ad_ema, d.j))
+    if (d.lowest_close && !lowest21(ws.ad_ema, d.j))
         setup = bullish;
-    else if (highest21(ws.djia_close, d.i) && !highest21(ws.ad_ema, d.j) && ws.adx_fixed[d.j] < 28)
+    else if (d.highest_close && !highest21(ws.ad_ema, d.j) && ws.adx_fixed[d.j] < 28)
         setup = bearish;
     static constexpr Entry table[] = {{1, 6725, 0}, {5, 6725, 0}, {4, 8508, 0}, {6, 3065, 0}, {7, 3065, 0}};
     message_first(d, 12, 25, setup, 154, 155, table);
@@ -239,7 +238,7 @@ void rule_12(Day& d) {
 // Rule 13 (message first, bullish only): a 21-day closing low the breadth oscillator
 // does not confirm.
 void rule_13(Day& d) {
-    const int setup = lowest21(d.ws.djia_close, d.i) && !lowest21(d.ws.breadth_osc, d.j) ? bullish : 0;
+    const int setup = d.lowest_close && !lowest21(d.ws.breadth_osc, d.j) ? bullish : 0;
     static constexpr Entry table[] = {{1, 6723, 0}, {5, 6723, 0}, {4, 8607, 0}};
     message_first(d, 13, 27, setup, 156, 0, table);
 }
@@ -346,6 +345,22 @@ void rule_20(Day& d) {
     }
 }
 
+Day day_of(const Workspace& ws, int j, int rule_direction, RuleLists* lists) {
+    const auto w = static_cast<size_t>(j);
+    const int i = j + window_offset;
+    return {ws,
+            w,
+            w + window_offset,
+            ws.trend_state[w],
+            ws.cycle_phase[w],
+            rule_direction,
+            *lists,
+            is_lowest(ws.djia_low, 21, i),
+            is_highest(ws.djia_high, 21, i),
+            is_lowest(ws.djia_close, 21, i),
+            is_highest(ws.djia_close, 21, i)};
+}
+
 }  // namespace
 
 int rule_direction(const Workspace& ws, int j) {
@@ -355,10 +370,34 @@ int rule_direction(const Workspace& ws, int j) {
     return ws.djia_ema7[w - 1] > ws.djia_ema7[w] ? -1 : +1;
 }
 
+void run_rules(const Workspace& ws, int j, int rule_direction, RuleLists* lists) {
+    if (j < 3 || j >= window_slots) return;
+    Day d = day_of(ws, j, rule_direction, lists);
+    rule_1(d);
+    rule_2(d);
+    rule_3(d);
+    rule_4(d);
+    rule_5(d);
+    rule_6(d);
+    rule_7(d);
+    rule_8(d);
+    rule_9(d);
+    rule_10(d);
+    rule_11(d);
+    rule_12(d);
+    rule_13(d);
+    rule_14(d);
+    rule_15(d);
+    rule_16(d);
+    rule_17(d);
+    rule_18(d);
+    rule_19(d);
+    rule_20(d);
+}
+
 void expert_rule(int n, const Workspace& ws, int j, int rule_direction, RuleLists* lists) {
     if (j < 3 || j >= window_slots) return;
-    const auto w = static_cast<size_t>(j);
-    Day d{ws, w, w + window_offset, ws.trend_state[w], ws.cycle_phase[w], rule_direction, *lists};
+    Day d = day_of(ws, j, rule_direction, lists);
     switch (n) {
         case 1: rule_1(d); break;
         case 2: rule_2(d); break;

@@ -23,3 +23,6 @@ int rule_direction(const Workspace& ws, int j);
 
 // Runs rule n (1 to 20) for window day j (3 to 165); any other n or j does nothing.
 void expert_rule(int n, const Workspace& ws, int j, int rule_direction, RuleLists* lists);
+
+// Runs rules 1 to 20 in this order for window day j (3 to 165).
+void run_rules(const Workspace& ws, int j, int rule_direction, RuleLists* lists);

@@ -1,6 +1,7 @@
 // Kernels shared by the engine's computations: truncation of reals to integers that is
 // defined for every input, the single-precision store, the exponential weight of a
-// period, the trend slope and the 21-day extreme tests of the rules.
+// period, the trend slope, the money flow index and the 21-day extreme tests of the
+// rules.
 //
 // Arithmetic: every expression is evaluated in double precision and every value the
 // engine keeps (a series slot, a running average or sum) is stored in single
@@ -8,6 +9,8 @@
 // and truncate_i32 only.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -49,17 +52,43 @@ constexpr double ema_weight(int days) { return 2.0 / (days + 1.0); }
 // rules' thresholds were set against.  n below 1, or j outside the series, gives 0.
 inline float trend_slope(int n, int j, std::span<const float> y) {
     if (n < 1 || j < 0 || j >= static_cast<int>(y.size())) return 0.0f;
-    double sx = 0, sxx = 0, sy = 0, sxy = 0;
-    for (int x = 1; x <= n; ++x) {
-        sx += x;
-        sxx += static_cast<double>(x) * x;
-        const int k = j - n + x;
-        if (k >= 0) {
-            sy += y[static_cast<size_t>(k)];
-            sxy += x * static_cast<double>(y[static_cast<size_t>(k)]);
-        }
+    const double sx = n * (n + 1.0) / 2.0;
+    const double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
+    double sy = 0, sxy = 0;
+    for (int x = j - n + 1 >= 0 ? 1 : n - j; x <= n; ++x) {
+        const double v = y[static_cast<size_t>(j - n + x)];
+        sy += v;
+        sxy += x * v;
     }
     return to_single((n * sxy - sx * sy) / sxx);
+}
+
+// The money flow index of the DJIA for the history slots from first to 345, each over
+// the slots i - span .. i (span >= 0, first - span >= 1), into window slots from
+// first - 180 on: 100 - 100 / (1 + up / down), where the flow of a day is its typical
+// price times its volume, and a day whose close rose from the day before counts up and
+// every other day down.  No down flow gives a ratio of 0; a ratio of -1, which only
+// negative figures can give, reads as no flow.
+inline void money_flow_indexes(const Workspace& ws, int first, int span, WindowSeries& out) {
+    // Each day's flow once; the sums then run day by day in slot order.
+    std::array<double, history_slots> up_flow{}, down_flow{};
+    for (int k = first - span; k < history_slots; ++k) {
+        const auto s = static_cast<size_t>(k);
+        const double mf =
+            (static_cast<double>(ws.djia_high[s]) + ws.djia_low[s] + ws.djia_close[s]) / 3.0 * ws.total_volume[s];
+        const bool rising = static_cast<double>(ws.djia_close[s]) - ws.djia_close[s - 1] > 0;
+        up_flow[s] = rising ? mf : 0.0;  // adding 0 leaves a sum exactly as it was
+        down_flow[s] = rising ? 0.0 : mf;
+    }
+    for (int i = first; i < history_slots; ++i) {
+        float up = 0, down = 0;
+        for (auto k = static_cast<size_t>(i - span); k <= static_cast<size_t>(i); ++k) {
+            up = to_single(up + up_flow[k]);
+            down = to_single(down + down_flow[k]);
+        }
+        const double r = down != 0 ? static_cast<double>(up) / down : 0.0;
+        out[static_cast<size_t>(i - window_offset)] = 1.0 + r != 0 ? to_single(100.0 - 100.0 / (1.0 + r)) : 0.0f;
+    }
 }
 
 // 1 when none of s[k-1], s[k-2], ... s[k-n+1] (stopping at slot 0) is greater than

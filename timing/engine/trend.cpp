@@ -95,28 +95,31 @@ void classify_trend(Workspace& ws) {
         const float adx = to_single(0.1 * dx + 0.9 * adx_prev);
 
         if (i >= window_offset) {
-            const int j = i - window_offset;
-            const auto w = static_cast<size_t>(j);
+            const auto w = static_cast<size_t>(i - window_offset);
             ws.di_diff[w] = to_single(static_cast<double>(di.plus) - di.minus);
             ws.adx_fixed[w] = adx;
-            float s5 = 0, s10 = 0, sd = 0;
-            if (j >= 10) {
-                s5 = trend_slope(5, j, ws.adx_fixed);
-                s10 = trend_slope(10, j, ws.adx_fixed);
-                sd = trend_slope(5, j, ws.di_diff);
-            }
-            ws.adx_slope5[w] = s5;
-            ws.trend_state[w] = static_cast<int16_t>(trend_class(ws.di_diff[w], adx, s5, s10, sd));
         }
         adx_prev = adx;
     }
+    // The slopes and classes read only finished values: a pass of their own.
+    for (int j = 0; j < window_slots; ++j) {
+        const auto w = static_cast<size_t>(j);
+        float s5 = 0, s10 = 0, sd = 0;
+        if (j >= 10) {
+            s5 = trend_slope(5, j, ws.adx_fixed);
+            s10 = trend_slope(10, j, ws.adx_fixed);
+            sd = trend_slope(5, j, ws.di_diff);
+        }
+        ws.adx_slope5[w] = s5;
+        ws.trend_state[w] = static_cast<int16_t>(trend_class(ws.di_diff[w], ws.adx_fixed[w], s5, s10, sd));
+    }
 }
 
-void compute_dmi(Workspace& ws, int n, int mode) {
-    if (mode != 0 && mode != 1) return;
-    const ConstantRule& rule = constant_rules[mode == 1 ? constant::adx_days : constant::dmi_days];
-    if (n < rule.minimum || n > rule.maximum) n = rule.default_value;
+namespace {
 
+// One pass of the user-constant directional movement over n days, writing dm_index,
+// the ADX series or both (their smoothing is the same for the same n).
+void dmi_pass(Workspace& ws, int n, bool write_dm_index, bool write_adx) {
     std::array<float, history_slots> adx{};
     float t = 0, p = 0, m = 0, x = 0;
     for (int i = 1; i < history_slots; ++i) {
@@ -143,10 +146,8 @@ void compute_dmi(Workspace& ws, int n, int mode) {
         const bool shown = i >= window_offset + first_shown_slot;
         const auto j = static_cast<size_t>(i - window_offset);
 
-        if (mode == 0) {
-            if (shown) ws.dm_index[j] = to_single(static_cast<double>(di.plus) - di.minus);
-            continue;
-        }
+        if (write_dm_index && shown) ws.dm_index[j] = to_single(static_cast<double>(di.plus) - di.minus);
+        if (!write_adx) continue;
         const double sum = static_cast<double>(di.plus) + di.minus;
         const float dx = sum != 0 ? to_single(std::fabs(static_cast<double>(di.plus) - di.minus) / sum * 100.0) : 0.0f;
         if (i < 2 * n) {
@@ -160,5 +161,29 @@ void compute_dmi(Workspace& ws, int n, int mode) {
                 ws.adxr_n[j] = to_single((static_cast<double>(adx[s - static_cast<size_t>(n) + 1]) + adx[s]) / 2.0);
             }
         }
+    }
+}
+
+// n when it lies in the accepted range of the mode's constant, otherwise its default.
+int usable_period(int n, int mode) {
+    const ConstantRule& rule = constant_rules[mode == 1 ? constant::adx_days : constant::dmi_days];
+    return n >= rule.minimum && n <= rule.maximum ? n : rule.default_value;
+}
+
+}  // namespace
+
+void compute_dmi(Workspace& ws, int n, int mode) {
+    if (mode != 0 && mode != 1) return;
+    dmi_pass(ws, usable_period(n, mode), mode == 0, mode == 1);
+}
+
+void compute_dmi_both_modes(Workspace& ws, const IndicatorConstants& k) {
+    const int adx_days = usable_period(k.adx_days, 1);
+    const int dmi_days = usable_period(k.dmi_days, 0);
+    if (adx_days == dmi_days) {
+        dmi_pass(ws, adx_days, true, true);
+    } else {
+        dmi_pass(ws, adx_days, false, true);
+        dmi_pass(ws, dmi_days, true, false);
     }
 }

@@ -3,6 +3,7 @@
 // "ADX-ADXR" and "DM Index".
 #pragma once
 
+#include "timing/engine/indicator_constants.h"
 #include "timing/workspace.h"
 
 // Trend states.
@@ -26,3 +27,6 @@ void classify_trend(Workspace& ws);
 // Mode 1: adx_n and adxr_n with n = adx_days; mode 0: dm_index with n = dmi_days.  An n
 // outside the constant's accepted range (1 to 55) is taken as its default, 14.
 void compute_dmi(Workspace& ws, int n, int mode);
+
+// Both modes with adx_days and dmi_days, in one pass when the two are equal.
+void compute_dmi_both_modes(Workspace& ws, const IndicatorConstants& k);

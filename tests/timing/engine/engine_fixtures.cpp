@@ -1,6 +1,7 @@
 #include "tests/timing/engine/engine_fixtures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 std::unique_ptr<Workspace> blank_workspace() { return std::make_unique<Workspace>(); }
@@ -35,7 +36,7 @@ struct Lcg {
     double centred() { return uniform() + uniform() + uniform() - 1.5; }  // about -1.5 .. 1.5, bell-shaped
 };
 
-float cents(double v) { return static_cast<float>(static_cast<int64_t>(v * 100.0 + 0.5) / 100.0); }
+float cents(double v) { return static_cast<float>(std::floor(v * 100.0 + 0.5) / 100.0); }
 
 }  // namespace
 

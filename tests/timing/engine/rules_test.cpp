@@ -124,6 +124,9 @@ const RuleCase rule_cases[] = {
      2, 0, 14, untouched, erased},
     {"6 a trend state outside 1 to 5 has no key", 6, [](W& w) { w.djia_low[hist] = 1900; w.breadth_osc[day] = 5; }, 6,
      2, 0, 14, untouched, erased},
+    {"6 a closing low is not a low of the day's low", 6,
+     [](W& w) { w.djia_close[hist] = 1950; w.djia_low[hist - 1] = 1900; w.breadth_osc[day] = 5; }, 1, 2, 0, 14,
+     untouched, untouched},
     {"6 a day both a 21-day low and high is bullish", 6, [](W& w) { w.breadth_osc[day] = 5; }, 1, 2, 0, 14, 8510, 140},
     // Rule 7: the same against the volume oscillator, message with the weight.
     {"7 bullish, no trend", 7, [](W& w) { w.djia_low[hist] = 1900; w.volume_osc[day] = 5; }, 1, 2, 0, 16, 9005, 142},
@@ -214,6 +217,12 @@ const RuleCase rule_cases[] = {
     // Rule 13 (message first, bullish only).
     {"13 no trend", 13, [](W& w) { w.djia_close[hist] = 1950; w.breadth_osc[day - 1] = -5; }, 1, 2, 0, 27, 6723, 156},
     {"13 weak down", 13, [](W& w) { w.djia_close[hist] = 1950; w.breadth_osc[day - 1] = -5; }, 4, 2, 0, 27, 8607, 156},
+    {"13 a low of the day's low is not a closing low", 13,
+     [](W& w) { w.djia_low[hist] = 1900; w.djia_close[hist - 1] = 1990; w.breadth_osc[day - 1] = -5; }, 1, 2, 0, 27,
+     untouched, untouched},
+    {"12 a high of the day's high is not a closing high", 12,
+     [](W& w) { w.djia_high[hist] = 2100; w.djia_close[hist - 1] = 2010; w.ad_ema[day - 1] = 5; w.adx_fixed[day] = 25; },
+     1, 2, 0, 25, untouched, untouched},
     {"13 strong up: message taken back", 13, [](W& w) { w.djia_close[hist] = 1950; w.breadth_osc[day - 1] = -5; }, 3, 2,
      0, 27, untouched, erased},
     // Rules 14 to 16 (message first): zero crossings.

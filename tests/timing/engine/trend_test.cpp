@@ -171,6 +171,28 @@ TEST(ComputeDmi, PeriodsOutsideTheAcceptedRangeTakeTheDefault) {
     }
 }
 
+TEST(ComputeDmi, BothModesTogetherEqualTheTwoSeparately) {
+    struct Case {
+        int16_t adx_days, dmi_days;
+    };
+    constexpr Case cases[] = {{14, 14}, {10, 20}, {55, 1}, {0, 14}, {14, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.adx_days << ", " << c.dmi_days);
+        auto separate = blank_workspace();
+        fill_market(*separate, 9);
+        auto together = std::make_unique<Workspace>(*separate);
+        compute_dmi(*separate, c.adx_days, 1);
+        compute_dmi(*separate, c.dmi_days, 0);
+        IndicatorConstants k;
+        k.adx_days = c.adx_days;
+        k.dmi_days = c.dmi_days;
+        compute_dmi_both_modes(*together, k);
+        EXPECT_EQ(together->adx_n, separate->adx_n);
+        EXPECT_EQ(together->adxr_n, separate->adxr_n);
+        EXPECT_EQ(together->dm_index, separate->dm_index);
+    }
+}
+
 TEST(ComputeDmi, EachModeWritesOnlyItsOwnSeries) {
     auto ws = blank_workspace();
     fill_market(*ws, 5);
