@@ -20,44 +20,95 @@ struct BlockCache {
 BlockCache cache;
 HistoryStats stats;
 
-// The size of the open history file in blocks, kept as this process changes it, so that
-// a run of reads asks the operating system for it once.
+// The size of the open history file, kept as this process changes it, so that a run of
+// reads asks the operating system for it once.
 struct KnownSize {
     int handle = -1;
-    int32_t blocks = -1;
+    long bytes = -1;
 };
 KnownSize known_size;
+
+// Whole blocks read ahead of the block asked for, in one transfer: the loaders walk a
+// run of 35 blocks backwards, and asking the operating system for each one costs more
+// than all the arithmetic of an analysis.  Blocks are still counted one by one as the
+// caller reads them, and what this process writes is written through into the run.
+struct ReadAhead {
+    int handle = -1;
+    int first = 0;  // number of the first block held
+    int count = 0;
+    int last_asked = 0;
+    std::array<Block, 32> blocks{};
+};
+ReadAhead ahead;
 
 void forget_cache() {
     cache.handle = -1;
     cache.block_number = 0;
     known_size = KnownSize{};
+    ahead.handle = -1;
+}
+
+// The file's size in bytes; -1 when unknown.
+long file_bytes(int handle) {
+    if (known_size.handle == handle && known_size.bytes >= 0) return known_size.bytes;
+    const long size = dos_file_size(handle);
+    if (size < 0) return -1;
+    known_size.handle = handle;
+    known_size.bytes = size;
+    return size;
+}
+
+// Blocks the file holds, a partly written last block included; -1 when unknown.
+int32_t blocks_in_file(int handle) {
+    const long size = file_bytes(handle);
+    if (size < 0) return -1;
+    const long blocks = (size + block_bytes - 1) / block_bytes;
+    return static_cast<int32_t>(std::min<long>(blocks, std::numeric_limits<int32_t>::max()));
+}
+
+bool holds_ahead(int handle, int block_number) {
+    return ahead.handle == handle && block_number >= ahead.first && block_number < ahead.first + ahead.count;
+}
+
+// Fills the run with the whole blocks around block_number: the blocks before it when the
+// reads walk backwards (the loaders), the blocks after it when they walk forwards.
+bool read_ahead(int handle, int block_number) {
+    const long whole = file_bytes(handle) / block_bytes;  // a partly written last block is read on its own
+    if (block_number > whole) return false;
+    const int span = static_cast<int>(ahead.blocks.size());
+    const bool forwards = ahead.handle == handle && block_number == ahead.last_asked + 1;
+    const int first = forwards ? block_number : std::max(1, block_number - span + 1);
+    const int last = forwards ? static_cast<int>(std::min<long>(whole, block_number + span - 1)) : block_number;
+    const long got = dos_read_at(handle, static_cast<long>(first - 1) * block_bytes, ahead.blocks.data(),
+                                 static_cast<long>(last - first + 1) * block_bytes);
+    ahead.handle = handle;
+    ahead.first = first;
+    ahead.count = got > 0 ? static_cast<int>(got / block_bytes) : 0;
+    return holds_ahead(handle, block_number);
 }
 
 long counted_read(int handle, int block_number, Block& buffer) {
     ++stats.block_reads;
-    return read_block(handle, block_number, buffer);
+    const bool held = holds_ahead(handle, block_number) || read_ahead(handle, block_number);
+    ahead.last_asked = block_number;
+    if (!held) return read_block(handle, block_number, buffer);
+    buffer = ahead.blocks[static_cast<size_t>(block_number - ahead.first)];
+    return block_bytes;
 }
 
 bool counted_write(int handle, int block_number, const Block& buffer) {
     ++stats.block_writes;
     const bool whole = write_block(handle, block_number, buffer) == block_bytes;
-    if (known_size.handle == handle) {
-        if (!whole) known_size = KnownSize{};  // a failed write may have grown the file partly
-        else if (block_number > known_size.blocks) known_size.blocks = block_number;
+    if (!whole) {
+        // The file may now hold part of the block: ask again next time.
+        if (known_size.handle == handle) known_size = KnownSize{};
+        if (ahead.handle == handle) ahead.handle = -1;
+        return false;
     }
-    return whole;
-}
-
-// Blocks the file holds, a partly written last block included; -1 when unknown.
-int32_t blocks_in_file(int handle) {
-    if (known_size.handle == handle && known_size.blocks >= 0) return known_size.blocks;
-    const long size = dos_file_size(handle);
-    if (size < 0) return -1;
-    const long blocks = (size + block_bytes - 1) / block_bytes;
-    known_size.handle = handle;
-    known_size.blocks = static_cast<int32_t>(std::min<long>(blocks, std::numeric_limits<int32_t>::max()));
-    return known_size.blocks;
+    if (holds_ahead(handle, block_number)) ahead.blocks[static_cast<size_t>(block_number - ahead.first)] = buffer;
+    if (known_size.handle == handle)
+        known_size.bytes = std::max(known_size.bytes, static_cast<long>(block_number) * block_bytes);
+    return true;
 }
 
 // Block and offset of slot n (n >= 1); block 0 when the slot lies beyond the last block

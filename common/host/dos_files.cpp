@@ -89,7 +89,26 @@ bool host_path_into(const char* dos_path, char* out, size_t size) {
     size_t length = std::strlen(base);
     if (length + 1 > size) return false;
     std::memcpy(out, base, length + 1);
-    // Each part between slashes of either kind is matched as DOS would.
+    // The path as it is spelt is the common case: when it exists, one look settles it.
+    {
+        size_t n = length;
+        bool fits = true;
+        if (path[pos] != '\0' && path[pos] != '\\' && path[pos] != '/') {
+            if (n + 1 >= size) fits = false;
+            else out[n++] = '/';
+        }
+        for (size_t k = pos; fits && path[k] != '\0'; ++k) {
+            if (n + 1 >= size) fits = false;
+            else out[n++] = path[k] == '\\' ? '/' : path[k];
+        }
+        if (fits && n > length) {
+            out[n] = '\0';
+            struct stat st;
+            if (::stat(out, &st) == 0) return true;
+        }
+        out[length] = '\0';
+    }
+    // Otherwise each part between slashes of either kind is matched as DOS would.
     while (path[pos] != '\0') {
         while (path[pos] == '\\' || path[pos] == '/') ++pos;
         const size_t start = pos;

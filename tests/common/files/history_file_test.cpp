@@ -173,6 +173,41 @@ TEST_F(HistoryFileTest, TheCacheReadsEachBlockOnce) {
     ASSERT_EQ(close_history(h, last, last), 0);
 }
 
+TEST_F(HistoryFileTest, BlocksReadAheadStayTrueToTheFile) {
+    // Days in eight blocks, read backwards as the loaders read them, then forwards;
+    // writes in between, through this handle and through another one, must show.
+    HistoryImage image(friday, friday, -1);
+    for (int16_t d = 3654; d < 3750; d = next_trading_day(d)) image.put(d, market_day(static_cast<float>(d)));
+    image.write(path());
+    int16_t first = 0, last = 0, count = 0;
+    const int h = open_history(&first, &last, &count);
+    ASSERT_GE(h, 0);
+    DayRecord r;
+    for (int16_t d = 3745; d > 3654; --d) {
+        if (!is_trading_day(d)) continue;
+        ASSERT_EQ(read_day(h, first, d, 1, &r, &count), 0);
+        ASSERT_EQ(r.djia_close, static_cast<float>(d)) << d;
+    }
+    // A block of the run that is not the cached one is written, then read again.
+    ASSERT_EQ(write_day(h, first, 3700, market_day(7000)), 0);
+    ASSERT_EQ(read_day(h, first, 3700, 1, &r, &count), 0);
+    EXPECT_EQ(r, market_day(7000));
+    for (int16_t d = 3655; d < 3746; d = next_trading_day(d)) {
+        ASSERT_EQ(read_day(h, first, d, 1, &r, &count), 0);
+        ASSERT_EQ(r.djia_close, d == 3700 ? 7000.0f : static_cast<float>(d)) << d;
+    }
+    ASSERT_EQ(close_history(h, last, last), 0);
+    // Opening the file again reads what is on disk, not what an earlier run held.
+    HistoryImage changed = image;
+    changed.put(3745, market_day(9000));
+    changed.write(path());
+    const int again = open_history(&first, &last, &count);
+    ASSERT_GE(again, 0);
+    ASSERT_EQ(read_day(again, first, 3745, 0, &r, &count), 0);
+    EXPECT_EQ(r.djia_close, 9000.0f);
+    ASSERT_EQ(close_history(again, last, last), 0);
+}
+
 TEST_F(HistoryFileTest, TheCacheNeverCarriesOverToTheNextFile) {
     for (float close : {1000.0f, 2000.0f}) {
         HistoryImage image(friday, friday, 2);
