@@ -71,6 +71,17 @@ Bounds bounds_of(float low, bool low_seen, float high, double lift) {
     return b;
 }
 
+// Opens the history for a load; load_ok with the file open, or the refusal of a load
+// that cannot start (the file then closed again).
+int open_for_load(int16_t end_date, int* handle, int16_t* first, int16_t* last, int16_t* count) {
+    *handle = open_history(first, last, count);
+    if (*handle < 0) return load_no_file;
+    const int refused = end_date < *first ? load_before_first_date : *last == *first ? load_no_data : load_ok;
+    // Nothing was written, so closing cannot lose anything.
+    if (refused != load_ok) (void)close_history(*handle, *last, *last);
+    return refused;
+}
+
 }  // namespace
 
 int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
@@ -78,17 +89,8 @@ int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
     slots = std::clamp(slots, 1, history_slots);
 
     int16_t first = 0, last = 0, count = 0;
-    const int handle = open_history(&first, &last, &count);
-    if (handle < 0) return load_no_file;
-    // Nothing was written, so closing cannot lose anything.
-    if (end_date < first) {
-        (void)close_history(handle, last, last);
-        return load_before_first_date;
-    }
-    if (last == first) {
-        (void)close_history(handle, last, last);
-        return load_no_data;
-    }
+    int handle = -1;
+    if (const int refused = open_for_load(end_date, &handle, &first, &last, &count); refused != load_ok) return refused;
 
     float djia_low = low_tracker_start, nyse_low = low_tracker_start, sp_low = low_tracker_start;
     float djia_high = 0, nyse_high = 0, sp_high = 0;
@@ -169,16 +171,8 @@ int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
 
 int load_print_history(Workspace& ws, int16_t end_date) {
     int16_t first = 0, last = 0, count = 0;
-    const int handle = open_history(&first, &last, &count);
-    if (handle < 0) return load_no_file;
-    if (end_date < first) {
-        (void)close_history(handle, last, last);
-        return load_before_first_date;
-    }
-    if (last == first) {
-        (void)close_history(handle, last, last);
-        return load_no_data;
-    }
+    int handle = -1;
+    if (const int refused = open_for_load(end_date, &handle, &first, &last, &count); refused != load_ok) return refused;
 
     float low = low_tracker_start, high = 0;
     bool low_seen = false;
