@@ -94,3 +94,22 @@ bool note_series_test(const std::string& name) {
     return true;
 }
 bool series_has_test(const std::string& name) { return noted().count(name) != 0; }
+
+// A day on which no rule fires: flat DJIA bars and volume average, the close on its
+// average, every oscillator at 0, a middling stochastic and money flow, an ADX of 40,
+// no trend, cycle phase 2.
+std::unique_ptr<Workspace> quiet_day() {
+    auto ws = blank_workspace();
+    for (int i = 0; i < history_slots; ++i) {
+        set_djia(*ws, i, 2010, 1990, 2000);
+        ws->volume_avg[static_cast<size_t>(i)] = 100000;
+    }
+    ws->trend_state.fill(1);
+    ws->cycle_phase.fill(2);
+    ws->djia_close_pct.fill(100);
+    ws->stoch21.fill(50);
+    ws->mfi14.fill(50);
+    ws->adx_fixed.fill(40);
+    ws->obv.fill(1000);
+    return ws;
+}

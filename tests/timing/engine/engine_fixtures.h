@@ -18,6 +18,11 @@ void set_flat_djia(Workspace& ws, int i, float close);
 // The NYSE volumes at slot i, in thousands of shares, with total_volume.
 void set_volumes(Workspace& ws, int i, int32_t advancing, int32_t declining, int32_t unchanged = 0);
 
+// A day on which no rule fires (window day 100 and every other): flat DJIA bars and
+// volume average, the close on its average, every oscillator at 0, a middling
+// stochastic and money flow, an ADX of 40, no trend, cycle phase 2.
+std::unique_ptr<Workspace> quiet_day();
+
 // A plausible market: random walks of the three indexes with highs above and lows
 // below the closes, breadth counts and volumes of the usual size, consecutive weekday
 // day numbers.  The same seed gives the same market.

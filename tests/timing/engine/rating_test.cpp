@@ -95,18 +95,7 @@ TEST(ApplyOverride, RulesFifteenAndSixteenAlone) {
 // A workspace on which no rule fires on window day 100 (see the rules tests), made to
 // fire rules 15 and 16 and nothing else.
 std::unique_ptr<Workspace> crossing_day(bool with_rule_18) {
-    auto ws = blank_workspace();
-    for (int i = 0; i < history_slots; ++i) {
-        set_djia(*ws, i, 2010, 1990, 2000);
-        ws->volume_avg[static_cast<size_t>(i)] = 100000;
-    }
-    ws->trend_state.fill(1);
-    ws->cycle_phase.fill(2);
-    ws->djia_close_pct.fill(100);
-    ws->stoch21.fill(50);
-    ws->mfi14.fill(50);
-    ws->adx_fixed.fill(40);
-    ws->obv.fill(1000);
+    auto ws = quiet_day();
     // The day before had a lower low and a lower close, so the day is no 21-day low.
     ws->djia_low[279] = 1980;
     ws->djia_close[279] = 1995;

@@ -12,24 +12,6 @@ namespace {
 constexpr int day = 100;                  // the rated window day
 constexpr int hist = day + window_offset;  // the same day in the history series
 
-// A day on which no rule fires: flat DJIA bars and volume average, the close on its
-// average, every oscillator at 0, a middling stochastic and money flow, an ADX of 40,
-// no trend, cycle phase 2.
-std::unique_ptr<Workspace> quiet_day() {
-    auto ws = blank_workspace();
-    for (int i = 0; i < history_slots; ++i) {
-        set_djia(*ws, i, 2010, 1990, 2000);
-        ws->volume_avg[static_cast<size_t>(i)] = 100000;
-    }
-    ws->trend_state.fill(1);
-    ws->cycle_phase.fill(2);
-    ws->djia_close_pct.fill(100);
-    ws->stoch21.fill(50);
-    ws->mfi14.fill(50);
-    ws->adx_fixed.fill(40);
-    ws->obv.fill(1000);
-    return ws;
-}
 
 // Values of a series on the days up to the rated day, the last one on it.
 void ending(WindowSeries& s, std::initializer_list<float> values) {
