@@ -150,10 +150,11 @@ public:
     void resize(int width, int height) {
         run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
     }
-    // Waits (up to 5 s) until the screen text satisfies a test.
+    // Waits (up to 20 s, for a loaded machine running sanitized builds) until the screen
+    // text satisfies a test.
     bool wait_for(const std::function<bool(const std::string&)>& test) {
         std::string last;
-        for (int tries = 0; tries < 100; ++tries) {
+        for (int tries = 0; tries < 400; ++tries) {
             last = text();
             if (test(last)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
