@@ -49,18 +49,20 @@ constexpr double ema_weight(int days) { return 2.0 / (days + 1.0); }
 // Slope of y over the n window slots j - n + 1 .. j, x running 1..n.  Sx and Sxx run
 // over all n terms, Sy and Sxy only over the slots that exist (k >= 0), and the divisor
 // is the sum of squares of x, not the least-squares divisor: this is the slope the
-// rules' thresholds were set against.  n below 1, or j outside the series, gives 0.
+// rules' thresholds were set against.  The sums are single-precision reals, like every
+// sum of the base series, each term added in double and the sum kept in single.  n
+// below 1, or j outside the series, gives 0.
 inline float trend_slope(int n, int j, std::span<const float> y) {
     if (n < 1 || j < 0 || j >= static_cast<int>(y.size())) return 0.0f;
-    const double sx = n * (n + 1.0) / 2.0;
+    const double sx = n * (n + 1.0) / 2.0;                    // whole numbers: exact in single
     const double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
-    double sy = 0, sxy = 0;
+    float sy = 0, sxy = 0;
     for (int x = j - n + 1 >= 0 ? 1 : n - j; x <= n; ++x) {
         const double v = y[static_cast<size_t>(j - n + x)];
-        sy += v;
-        sxy += x * v;
+        sy = to_single(static_cast<double>(sy) + v);
+        sxy = to_single(static_cast<double>(sxy) + x * v);
     }
-    return to_single((n * sxy - sx * sy) / sxx);
+    return to_single((n * static_cast<double>(sxy) - sx * static_cast<double>(sy)) / sxx);
 }
 
 // The money flow index of the DJIA for the history slots from first to 345, each over

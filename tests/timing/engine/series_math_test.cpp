@@ -63,6 +63,15 @@ TEST(SeriesMath, TrendSlopeDividesBySumOfSquares) {
     }
 }
 
+TEST(SeriesMath, TrendSlopeSumsAreSinglePrecision) {
+    // Ten volume accumulation percentages of a real period: summed in single precision
+    // the slope is -4.32196188; summed in double it would be -4.32196331, three steps of
+    // the last digit away, enough to move a rule's threshold on a close day.
+    const std::vector<float> y = {3.393783f,  2.9757416f, -19.795942f, -33.406124f, -20.41709f,
+                                  -11.0589075f, -15.318229f, -21.89105f, -24.333384f, -18.24773f};
+    EXPECT_EQ(trend_slope(10, 9, y), -4.321961879730225f);
+}
+
 TEST(SeriesMath, TwentyOneDayExtremesLookBackTwentyDaysAndCountTies) {
     std::array<float, 40> s{};
     s.fill(5);
