@@ -313,4 +313,34 @@ TEST_F(KelAnalyseTest, BadCommandLines) {
     }
 }
 
+// The analysis of the demo history, as an independent implementation of the engine
+// (written from the rules alone, in another language) reproduced it slot for slot and
+// rating for rating.  A change here is a change of results: look at it before taking it.
+TEST_F(KelAnalyseTest, TheDemoHistoryAnalysesToItsCrossCheckedFigures) {
+    // The demo's figures depend only on the seed and the date, so this period is the
+    // demo installation's as it was made on 12/22/2026.
+    ASSERT_EQ(kel({"demo", "--data", "data", "--from", "2023-12-22", "--to", "2026-12-21"}).status, 0);
+    struct Case {
+        const char* golden;
+        const char* end;
+        const char* index;
+    };
+    constexpr Case cases[] = {
+        {"kel_analyse_djia_2026-12-21.json", "12/21/2026", "2"},
+        {"kel_analyse_sp_2025-06-30.json", "06/30/2025", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const RunResult r = kel({"analyse", "--data", "data", "--end", c.end, "--index", c.index, "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string golden = std::string(QOR_SOURCE_DIR) + "/tests/golden/" + c.golden;
+        const std::string expected = read_file(golden);
+        ASSERT_FALSE(expected.empty()) << "no golden file " << golden;
+        if (r.out != expected) {
+            write_file(golden.substr(0, golden.size() - 5) + "-ACTUAL.json", r.out);
+            ADD_FAILURE() << "the analysis differs from " << golden << "; see the -ACTUAL file beside it";
+        }
+    }
+}
+
 }  // namespace
