@@ -71,6 +71,29 @@ Bounds bounds_of(float low, bool low_seen, float high, double lift) {
     return b;
 }
 
+// The series both loaders store for a day: those the printout draws from.  A filler
+// slot also clears the unchanged issues and their volume.
+void store_print_filler(Workspace& ws, size_t i, int16_t day) {
+    ws.day_date[i] = day;
+    ws.advances[i] = ws.declines[i] = ws.unchanged[i] = ws.new_highs[i] = ws.new_lows[i] = 0;
+    ws.adv_volume[i] = ws.dec_volume[i] = ws.unch_volume[i] = ws.total_volume[i] = 0;
+    ws.chart_high[i] = ws.chart_low[i] = ws.chart_close[i] = 0;
+}
+
+void store_print_day(Workspace& ws, size_t i, int16_t day, const DayRecord& r) {
+    ws.day_date[i] = day;
+    ws.advances[i] = r.advances;
+    ws.declines[i] = r.declines;
+    ws.new_highs[i] = r.new_highs;
+    ws.new_lows[i] = r.new_lows;
+    ws.adv_volume[i] = r.adv_volume;
+    ws.dec_volume[i] = r.dec_volume;
+    ws.total_volume[i] = r.adv_volume + r.dec_volume + r.unch_volume;  // each at most 24 bits
+    ws.chart_high[i] = r.djia_high;
+    ws.chart_low[i] = r.djia_low;
+    ws.chart_close[i] = r.djia_close;
+}
+
 // Opens the history for a load; load_ok with the file open, or the refusal of a load
 // that cannot start (the file then closed again).
 int open_for_load(int16_t end_date, int* handle, int16_t* first, int16_t* last, int16_t* count) {
@@ -99,29 +122,19 @@ int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
 
     const auto filler = [&ws](int k, int16_t day) {
         const auto i = static_cast<size_t>(k);
-        ws.day_date[i] = day;
-        ws.advances[i] = ws.declines[i] = ws.unchanged[i] = ws.new_highs[i] = ws.new_lows[i] = 0;
-        ws.adv_volume[i] = ws.dec_volume[i] = ws.unch_volume[i] = ws.total_volume[i] = 0;
+        store_print_filler(ws, i, day);
         ws.djia_high[i] = ws.djia_low[i] = ws.djia_close[i] = 0;
         ws.nyse_high[i] = ws.nyse_low[i] = ws.nyse_close[i] = 0;
         ws.sp_high[i] = ws.sp_low[i] = ws.sp_close[i] = 0;
-        ws.chart_high[i] = ws.chart_low[i] = ws.chart_close[i] = 0;
     };
     const auto market = [&](int k, int16_t day, const DayRecord& r) {
         const auto i = static_cast<size_t>(k);
-        ws.day_date[i] = day;
-        ws.advances[i] = r.advances;
-        ws.declines[i] = r.declines;
+        store_print_day(ws, i, day, r);
         ws.unchanged[i] = r.unchanged;
-        ws.new_highs[i] = r.new_highs;
-        ws.new_lows[i] = r.new_lows;
-        ws.adv_volume[i] = r.adv_volume;
-        ws.dec_volume[i] = r.dec_volume;
         ws.unch_volume[i] = r.unch_volume;
-        ws.total_volume[i] = r.adv_volume + r.dec_volume + r.unch_volume;  // each at most 24 bits
-        ws.djia_high[i] = ws.chart_high[i] = r.djia_high;
-        ws.djia_low[i] = ws.chart_low[i] = r.djia_low;
-        ws.djia_close[i] = ws.chart_close[i] = r.djia_close;
+        ws.djia_high[i] = r.djia_high;
+        ws.djia_low[i] = r.djia_low;
+        ws.djia_close[i] = r.djia_close;
         ws.nyse_high[i] = r.nyse_high;
         ws.nyse_low[i] = r.nyse_low;
         ws.nyse_close[i] = r.nyse_close;
@@ -178,26 +191,10 @@ int load_print_history(Workspace& ws, int16_t end_date) {
     bool low_seen = false;
     int32_t volume_peak = 0;
 
-    const auto filler = [&ws](int k, int16_t day) {
-        const auto i = static_cast<size_t>(k);
-        ws.day_date[i] = day;
-        ws.advances[i] = ws.declines[i] = ws.unchanged[i] = ws.new_highs[i] = ws.new_lows[i] = 0;
-        ws.adv_volume[i] = ws.dec_volume[i] = ws.unch_volume[i] = ws.total_volume[i] = 0;
-        ws.chart_high[i] = ws.chart_low[i] = ws.chart_close[i] = 0;
-    };
+    const auto filler = [&ws](int k, int16_t day) { store_print_filler(ws, static_cast<size_t>(k), day); };
     const auto market = [&](int k, int16_t day, const DayRecord& r) {
         const auto i = static_cast<size_t>(k);
-        ws.day_date[i] = day;
-        ws.advances[i] = r.advances;
-        ws.declines[i] = r.declines;
-        ws.new_highs[i] = r.new_highs;
-        ws.new_lows[i] = r.new_lows;
-        ws.adv_volume[i] = r.adv_volume;
-        ws.dec_volume[i] = r.dec_volume;
-        ws.total_volume[i] = r.adv_volume + r.dec_volume + r.unch_volume;
-        ws.chart_high[i] = r.djia_high;
-        ws.chart_low[i] = r.djia_low;
-        ws.chart_close[i] = r.djia_close;
+        store_print_day(ws, i, day, r);
         if (k < first_printed_tracker_slot) return;
         if (ws.chart_low[i] > 0 && ws.chart_low[i] < low) {
             low = ws.chart_low[i];

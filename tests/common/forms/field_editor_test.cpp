@@ -125,6 +125,17 @@ struct TypingCase {
     int key, extended, beeps;
 };
 
+// Edits the case's field with its keys and checks everything the edit left behind.
+void check_typing(FieldEditorTest& test, const TypingCase& c) {
+    SCOPED_TRACE(c.name);
+    const Edited e = test.edit(c.field, c.keys);
+    EXPECT_EQ(e.result, c.result);
+    EXPECT_EQ(e.shown, c.shown);
+    EXPECT_EQ(e.key, c.key);
+    EXPECT_EQ(e.extended, c.extended);
+    EXPECT_EQ(e.beeps, c.beeps);
+}
+
 TEST_F(FieldEditorTest, TypingEachTypeOfField) {
     const TypingCase cases[] = {
         {"money with separators", {'M', 10}, "12345.67 Enter", "12345.67", "12,345.67", 13, 0, 0},
@@ -178,15 +189,7 @@ TEST_F(FieldEditorTest, TypingEachTypeOfField) {
         {"End", {'A', 8, "abc"}, "End x Enter", "abcx", "abcx   ", 13, 0, 0},
         {"Home", {'A', 8, "abc"}, "End Home x Enter", "xbc", "xbc    ", 13, 0, 0},
     };
-    for (const TypingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Edited e = edit(c.field, c.keys);
-        EXPECT_EQ(e.result, c.result);
-        EXPECT_EQ(e.shown, c.shown);
-        EXPECT_EQ(e.key, c.key);
-        EXPECT_EQ(e.extended, c.extended);
-        EXPECT_EQ(e.beeps, c.beeps);
-    }
+    for (const TypingCase& c : cases) check_typing(*this, c);
 }
 
 TEST_F(FieldEditorTest, NumericFieldsKeepTheirValue) {
@@ -231,15 +234,7 @@ TEST_F(FieldEditorTest, DatesAreCheckedDigitByDigit) {
         {"insert into a full date has no room at its end", {'D', 9, "02/15/88"}, "Ins 1 End 5 Enter", "10/15/88", "10/15/88", 13, 0, 1},
         {"a separator typed by hand", {'D', 9}, "0 1 / 0 2 Esc", "01/02/", "01/02/  ", 27, 0, 1},
     };
-    for (const TypingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Edited e = edit(c.field, c.keys);
-        EXPECT_EQ(e.result, c.result);
-        EXPECT_EQ(e.shown, c.shown);
-        EXPECT_EQ(e.key, c.key);
-        EXPECT_EQ(e.extended, c.extended);
-        EXPECT_EQ(e.beeps, c.beeps);
-    }
+    for (const TypingCase& c : cases) check_typing(*this, c);
 }
 
 TEST_F(FieldEditorTest, AnEmptyDateFieldShowsItsMask) {
