@@ -56,10 +56,10 @@ constexpr long max_font_file_bytes = 1 << 20;
 
 // The whole file, or false when it cannot be read.
 bool read_whole(int handle, std::vector<uint8_t>* data) {
-    const long size = dos_seek(handle, 0, dos_seek_end);
-    if (size < 0 || size > max_font_file_bytes || dos_seek(handle, 0, dos_seek_start) != 0) return false;
+    const long size = dos_file_size(handle);
+    if (size < 0 || size > max_font_file_bytes) return false;
     data->resize(static_cast<size_t>(size));
-    return size == 0 || dos_read(handle, data->data(), size) == size;
+    return size == 0 || dos_read_at(handle, 0, data->data(), size) == size;
 }
 
 std::unique_ptr<Font> read_generator_image(const std::vector<uint8_t>& data) {
