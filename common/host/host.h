@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------------
@@ -39,6 +40,21 @@ struct PixelSurface {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;  // one colour index per pixel, rows top to bottom
+};
+
+// A text drawn on the pixel surface with the graphics text operation: the pen position
+// it was handed and its code page 437 bytes (graphics_texts.h keeps the list).
+struct GraphicsText {
+    int16_t x = 0;
+    int16_t y = 0;
+    std::string text;
+};
+
+// The texts inside a rectangle saved from the screen, for the buffer it was saved into;
+// pen positions relative to the rectangle's top-left corner.
+struct SavedTexts {
+    const uint8_t* buffer = nullptr;
+    std::vector<GraphicsText> texts;
 };
 
 struct VideoState {
@@ -62,6 +78,11 @@ struct VideoState {
     // 720 x 348 surface while the BIOS mode byte says 6, as the card's programs set it.
     bool hercules_graphics = false;
     uint8_t hercules_switch = 0;        // Hercules configuration switch (port 3BFh): 0, 1 or 3
+
+    // The graphics texts on the picture, in drawing order, and those of each saved
+    // rectangle (graphics_texts.h): what a headless snapshot lists of a graphics screen.
+    std::vector<GraphicsText> graphics_texts;
+    std::vector<SavedTexts> saved_texts;
 
     bool cursor_hidden() const { return (cursor_start & 0x20) != 0; }
 };
