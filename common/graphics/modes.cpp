@@ -44,7 +44,7 @@ void hercules_display(bool on) {
         v.hercules_graphics = false;
         v.surface = PixelSurface{};
         v.mode = 7;
-        v.columns = 80;
+        v.columns = text_columns;
     }
     host_screen_written();
 }

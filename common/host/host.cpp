@@ -223,7 +223,7 @@ void bios_set_mode(int mode) {
     const bool keep_memory = (mode & 0x80) != 0;
     const int m = mode & 0x7F;
     v.mode = static_cast<int16_t>(m);
-    v.columns = (m == 0 || m == 1 || m == 4 || m == 5 || m == 13 || m == 19) ? 40 : 80;
+    v.columns = (m == 0 || m == 1 || m == 4 || m == 5 || m == 13 || m == 19) ? 40 : text_columns;
     v.active_page = 0;
     for (CursorPosition& c : v.cursor) c = CursorPosition{};
     v.hercules_graphics = false;

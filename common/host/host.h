@@ -16,6 +16,8 @@
 // Host settings are environment variables with the QOR_ prefix; the README lists them.
 #pragma once
 
+#include "common/host/pc_keys.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,7 @@
 // ---------------------------------------------------------------------------------
 
 constexpr int text_rows = 25;
+constexpr int text_columns = 80;  // 40 in the modes 0, 1, 4, 5, 13 and 19
 constexpr int text_page_bytes = 4096;  // page stride in text video memory
 constexpr int text_pages = 8;
 
@@ -59,7 +62,7 @@ struct SavedTexts {
 
 struct VideoState {
     int16_t mode = 3;          // BIOS video mode in effect
-    int16_t columns = 80;      // text columns of that mode
+    int16_t columns = text_columns;  // text columns of that mode
     int16_t active_page = 0;
     bool monochrome_adapter = false;  // the equipment list reports a monochrome initial mode
     std::array<CursorPosition, text_pages> cursor{};
@@ -126,6 +129,9 @@ struct KeyEvent {
     uint16_t extended = 0;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
+
+// A key of the PC key table as an event.
+constexpr KeyEvent pc_event(pc::Key k) { return KeyEvent{pc_key(k).code, pc_key(k).extended}; }
 
 // 1 when a key is waiting (without taking it), else 0.
 int host_key_waiting();
