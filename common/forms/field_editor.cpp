@@ -42,8 +42,8 @@ void redisplay(field_def& f, const EditState& s) {
 }
 
 void clear_message_line(ColourPair c) {
-    set_cursor(24, 0);
-    put_cells(80, ' ', c.fg, c.bg);
+    set_cursor(message_row, 0);
+    put_cells(text_columns, ' ', c.fg, c.bg);
 }
 
 // The type letter that decides a keystroke at a position: a 'P' field's position
@@ -209,8 +209,8 @@ void allocate_field_buffers(field_def* table, int count) {
         f.initial = new (std::nothrow) char[bytes]();
         f.result = new (std::nothrow) char[bytes]();
         if (f.initial == nullptr || f.result == nullptr) {
-            set_cursor(24, 0);
-            put_cells(80, ' ', 0, 7);
+            set_cursor(message_row, 0);
+            put_cells(text_columns, ' ', 0, 7);
             put_text_centred("Unable to allocate memory to data field.", 0, 7);
             host_exit(1);
         }

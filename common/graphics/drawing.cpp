@@ -1,6 +1,7 @@
 #include "common/graphics/drawing.h"
 
 #include "common/graphics/modes.h"
+#include "common/host/graphics_texts.h"
 #include "common/host/host.h"
 
 #include <algorithm>
@@ -165,6 +166,7 @@ int fill_box(int x0, int y0, int x1, int y1, int colour) {
     const Target t = target(colour);
     if (!t.drawable() || y0 > y1) return 0;
     if (x0 > x1) std::swap(x0, x1);
+    cover_graphics_texts(video(), x0, y0, x1, y1);
     const GraphicsDriver& d = *graphics().driver;
     PixelSurface& s = *t.surface;
     if (d.fast_fill != nullptr && d.fast_fill_mode(current_mode())) {
@@ -201,6 +203,7 @@ void save_box(int x0, int y0, int x1, int y1, uint8_t* buffer) {
     if (width < 1 || height < 1 || width > max_saved_side || height > max_saved_side) width = height = 0;
     const uint32_t header = header_word(f, width, height);
     for (int k = 0; k < 4; ++k) buffer[k] = static_cast<uint8_t>(header >> (8 * k));
+    save_graphics_texts(video(), buffer, x0, y0, x0 + width - 1, y0 + height - 1);
     const PixelSurface& s = video().surface;
     const bool has_surface = s.pixels.size() == static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
     const size_t row_bytes = packed_row_bytes(f, width);
@@ -235,6 +238,7 @@ void restore_box(int x, int y, const uint8_t* buffer, int /*operation: only the 
     PixelSurface& s = video().surface;
     if (s.pixels.size() != static_cast<size_t>(s.width) * static_cast<size_t>(s.height)) return;
     x = c16(x), y = c16(y);
+    restore_graphics_texts(video(), buffer, x, y, width, height);
     const size_t row_bytes = packed_row_bytes(f, width);
     const uint8_t* in = buffer + 4;
     const int mask = (1 << f.bits) - 1;

@@ -3,6 +3,7 @@
 #include "common/graphics/drawing.h"
 #include "common/graphics/fonts.h"
 #include "common/graphics/text.h"
+#include "common/host/graphics_texts.h"
 #include "common/host/host.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ void install(const GraphicsDriver& driver) {
 // then shows the graphics surface, or the card's text mode 7.
 void hercules_display(bool on) {
     VideoState& v = video();
+    clear_graphics_texts(v);
     if (on) {
         std::fill(v.text_memory.begin(), v.text_memory.end(), uint8_t{0});
         v.surface.width = hercules_width;
@@ -42,7 +44,7 @@ void hercules_display(bool on) {
         v.hercules_graphics = false;
         v.surface = PixelSurface{};
         v.mode = 7;
-        v.columns = 80;
+        v.columns = text_columns;
     }
     host_screen_written();
 }

@@ -3,6 +3,8 @@
 #include "common/graphics/drawing.h"
 #include "common/graphics/fonts.h"
 #include "common/graphics/modes.h"
+#include "common/host/graphics_texts.h"
+#include "common/host/host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +69,8 @@ int draw_string(int slot, const char* text, int direction, int colour, int rotat
     const Step step = steps[direction];
     const bool backward = (direction & 1) != 0;
     const size_t length = std::strlen(text);
+    // The picture's list of texts, so that a snapshot can be read as text.
+    if (length > 0 && shows_graphics(video())) note_graphics_text(video(), pen_x, pen_y, text);
     int x = pen_x, y = pen_y;
     for (size_t k = 0; k < length; ++k) {
         const int ch = static_cast<unsigned char>(text[backward ? length - 1 - k : k]);

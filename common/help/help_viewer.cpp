@@ -3,6 +3,7 @@
 #include "common/files/system_parameters.h"
 #include "common/help/message_file.h"
 #include "common/host/dos_files.h"
+#include "common/host/host.h"
 #include "common/tui/text_screen.h"
 
 #include <vector>
@@ -12,12 +13,10 @@ int help_handle = -1;
 
 namespace {
 
-constexpr int prompt_row = 24;
-
 void show_prompt(const char* text) {
     const ColourScheme& c = colour_scheme;
-    set_cursor(prompt_row, 0);
-    put_cells(80, ' ', c.help_bold_fg, c.help_bold_bg);
+    set_cursor(message_row, 0);
+    put_cells(text_columns, ' ', c.help_bold_fg, c.help_bold_bg);
     put_text_centred(text, c.help_bold_fg, c.help_bold_bg);
 }
 
@@ -62,9 +61,9 @@ void show_message(int n) {
     const ColourScheme& c = colour_scheme;
 
     std::vector<uint8_t> under(static_cast<size_t>(rect_bytes(g.top, g.left, g.bottom, g.right)));
-    std::vector<uint8_t> message_line(static_cast<size_t>(rect_bytes(prompt_row, 0, prompt_row, 79)));
+    std::vector<uint8_t> message_line(static_cast<size_t>(rect_bytes(message_row, 0, message_row, text_columns - 1)));
     save_rect(g.top, g.left, g.bottom, g.right, under.data());
-    save_rect(prompt_row, 0, prompt_row, 79, message_line.data());
+    save_rect(message_row, 0, message_row, text_columns - 1, message_line.data());
 
     const int margin = g.right - g.left - 1 <= 2 ? 1 : 2;
     const TextArea area{g.top + 1, g.bottom - 1, g.left + margin, g.right - margin, g.bottom - g.top - 1};
@@ -104,7 +103,7 @@ void show_message(int n) {
         }
     }
     restore_rect(g.top, g.left, g.bottom, g.right, under.data());
-    restore_rect(prompt_row, 0, prompt_row, 79, message_line.data());
+    restore_rect(message_row, 0, message_row, text_columns - 1, message_line.data());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The host layer's shared state: video memory, the key queue, backend choice.
 #include "common/host/host.h"
 
+#include "common/host/graphics_texts.h"
 #include "common/host/settings.h"
 
 #include <chrono>
@@ -222,7 +223,7 @@ void bios_set_mode(int mode) {
     const bool keep_memory = (mode & 0x80) != 0;
     const int m = mode & 0x7F;
     v.mode = static_cast<int16_t>(m);
-    v.columns = (m == 0 || m == 1 || m == 4 || m == 5 || m == 13 || m == 19) ? 40 : 80;
+    v.columns = (m == 0 || m == 1 || m == 4 || m == 5 || m == 13 || m == 19) ? 40 : text_columns;
     v.active_page = 0;
     for (CursorPosition& c : v.cursor) c = CursorPosition{};
     v.hercules_graphics = false;
@@ -230,6 +231,7 @@ void bios_set_mode(int mode) {
     v.cga_colour_select = m == 6 ? 0x3F : 0x30;
     if (is_text_mode(m)) {
         v.surface = PixelSurface{};
+        clear_graphics_texts(v);
         if (!keep_memory) {
             for (size_t k = 0; k < v.text_memory.size(); k += 2) {
                 v.text_memory[k] = ' ';
@@ -243,8 +245,10 @@ void bios_set_mode(int mode) {
             v.surface.width = w;
             v.surface.height = h;
             v.surface.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+            clear_graphics_texts(v);
         } else if (!keep_memory) {
             std::fill(v.surface.pixels.begin(), v.surface.pixels.end(), uint8_t{0});
+            clear_graphics_texts(v);
         }
     }
     host_mode_changed();

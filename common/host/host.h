@@ -16,9 +16,12 @@
 // Host settings are environment variables with the QOR_ prefix; the README lists them.
 #pragma once
 
+#include "common/host/pc_keys.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------------
@@ -26,6 +29,7 @@
 // ---------------------------------------------------------------------------------
 
 constexpr int text_rows = 25;
+constexpr int text_columns = 80;  // 40 in the modes 0, 1, 4, 5, 13 and 19
 constexpr int text_page_bytes = 4096;  // page stride in text video memory
 constexpr int text_pages = 8;
 
@@ -41,9 +45,24 @@ struct PixelSurface {
     std::vector<uint8_t> pixels;  // one colour index per pixel, rows top to bottom
 };
 
+// A text drawn on the pixel surface with the graphics text operation: the pen position
+// it was handed and its code page 437 bytes (graphics_texts.h keeps the list).
+struct GraphicsText {
+    int16_t x = 0;
+    int16_t y = 0;
+    std::string text;
+};
+
+// The texts inside a rectangle saved from the screen, for the buffer it was saved into;
+// pen positions relative to the rectangle's top-left corner.
+struct SavedTexts {
+    const uint8_t* buffer = nullptr;
+    std::vector<GraphicsText> texts;
+};
+
 struct VideoState {
     int16_t mode = 3;          // BIOS video mode in effect
-    int16_t columns = 80;      // text columns of that mode
+    int16_t columns = text_columns;  // text columns of that mode
     int16_t active_page = 0;
     bool monochrome_adapter = false;  // the equipment list reports a monochrome initial mode
     std::array<CursorPosition, text_pages> cursor{};
@@ -62,6 +81,11 @@ struct VideoState {
     // 720 x 348 surface while the BIOS mode byte says 6, as the card's programs set it.
     bool hercules_graphics = false;
     uint8_t hercules_switch = 0;        // Hercules configuration switch (port 3BFh): 0, 1 or 3
+
+    // The graphics texts on the picture, in drawing order, and those of each saved
+    // rectangle (graphics_texts.h): what a headless snapshot lists of a graphics screen.
+    std::vector<GraphicsText> graphics_texts;
+    std::vector<SavedTexts> saved_texts;
 
     bool cursor_hidden() const { return (cursor_start & 0x20) != 0; }
 };
@@ -105,6 +129,9 @@ struct KeyEvent {
     uint16_t extended = 0;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
+
+// A key of the PC key table as an event.
+constexpr KeyEvent pc_event(pc::Key k) { return KeyEvent{pc_key(k).code, pc_key(k).extended}; }
 
 // 1 when a key is waiting (without taking it), else 0.
 int host_key_waiting();

@@ -1,8 +1,7 @@
 // The headless key script: whitespace-separated tokens.
 //
-//   F1 ... F10, Up, Down, Left, Right, PgUp, PgDn, Home, End, Ins, Del, C-Left, C-Right,
-//   C-Home, C-End, C-PgUp, C-PgDn, Enter, C-Enter, Esc, BS, C-BS, Tab, Space, C-C, C-D,
-//   C-K, C-Break              type that key
+//   a PC key's name          types that key (pc_keys.h: F1 ... F12, Up, C-Left, Enter,
+//                            C-Enter, Esc, BS, C-BS, Tab, S-Tab, Space, C-C, C-Break ...)
 //   @snap, @snap:NAME        take a snapshot (numbered, or named)
 //   anything else            types its characters one by one (UTF-8 text is typed as
 //                            its code page 437 characters)

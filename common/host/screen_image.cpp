@@ -121,7 +121,7 @@ ScreenImage surface_image(const VideoState& v) {
 ScreenImage text_page_image(const VideoState& v, bool blink_visible, bool cursor_visible) {
     constexpr int cell_w = 8, cell_h = 16;
     ScreenImage image;
-    const int cols = v.columns > 0 && v.columns <= 80 ? v.columns : 80;
+    const int cols = v.columns > 0 && v.columns <= text_columns ? v.columns : text_columns;
     image.width = cols * cell_w;
     image.height = text_rows * cell_h;
     image.rgb.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3, 0);

@@ -1,6 +1,7 @@
 #include "common/host/snapshot.h"
 
 #include "common/host/cp437.h"
+#include "common/host/graphics_texts.h"
 #include "common/host/screen_image.h"
 #include "common/host/settings.h"
 
@@ -71,20 +72,20 @@ std::string text_page_attributes(const VideoState& v) {
     return out;
 }
 
-std::string write_text_snapshot(const VideoState& v, const char* name) {
+std::string write_snapshot(const VideoState& v, const char* name) {
     const std::string dir = snapshot_dir();
     if (dir.empty()) return "";
     ::mkdir(dir.c_str(), 0777);
-    std::string file = (name == nullptr || *name == '\0') ? next_number(dir) : safe_name(name);
-    write_file(dir + "/" + file + ".txt", text_page_utf8(v));
-    write_file(dir + "/" + file + ".attr", text_page_attributes(v));
+    const std::string file = (name == nullptr || *name == '\0') ? next_number(dir) : safe_name(name);
+    const std::string base = dir + "/" + file;
+    if (shows_graphics(v)) {
+        write_file(base + ".txt", graphics_texts_utf8(v));
+        write_png(base + ".png", surface_image(v));
+    } else {
+        write_file(base + ".txt", text_page_utf8(v));
+        write_file(base + ".attr", text_page_attributes(v));
+    }
     log_event("snap " + file);
-    return file;
-}
-
-std::string write_snapshot(const VideoState& v, const char* name) {
-    const std::string file = write_text_snapshot(v, name);
-    if (!file.empty() && shows_graphics(v)) write_png(snapshot_dir() + "/" + file + ".png", surface_image(v));
     return file;
 }
 

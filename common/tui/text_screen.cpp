@@ -38,7 +38,7 @@ CursorPosition& cursor(VideoState& v) { return v.cursor[static_cast<size_t>(v.ac
 
 bool colour_graphics_mode(int mode) { return mode == 4 || mode == 5 || mode == 6; }
 
-int text_width(const VideoState& v) { return (v.mode == 0 || v.mode == 1) ? 40 : 80; }
+int text_width(const VideoState& v) { return (v.mode == 0 || v.mode == 1) ? 40 : text_columns; }
 
 // A run of count cells from the cursor, left to right, without moving it.
 void put_run(int count, int ch, int attribute) {
@@ -180,10 +180,10 @@ int put_text_centred(const char* text, int fg, int bg) {
 int blank_cells(int row, int col, int n) {
     VideoState& v = video();
     const int width = text_width(v);
-    if (row < 0 || row > 24) return -1;
+    if (row < 0 || row > text_rows - 1) return -1;
     if (col < 0 || col > width - 1) return -2;
     const int step = n < 0 ? -1 : 1;
-    const int stop_row = n < 0 ? -1 : 25;
+    const int stop_row = n < 0 ? -1 : text_rows;
     const int count = n < 0 ? -n : n;
     int done = 0;
     set_cursor(row, col);
@@ -264,7 +264,7 @@ int clear_screen(int fg, int bg) {
 int scroll_window(int lines, int fg, int bg, int top, int left, int bottom, int right, int down) {
     const VideoState& v = video();
     if (v.columns < left || v.columns < right || bottom - top + 1 < lines || lines < 0 || top < 0 ||
-        left > 79 || bottom > 24 || right < 0 || bottom < top || bottom < 0 || left < 0 ||
+        left > text_columns - 1 || bottom > text_rows - 1 || right < 0 || bottom < top || bottom < 0 || left < 0 ||
         right < left || (top == bottom && lines != 0))
         return -1;
     if (right > v.columns - 1) right = v.columns - 1;

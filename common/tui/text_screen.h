@@ -1,13 +1,18 @@
 // The character screen: cells with colour attributes on the active text page, the
 // cursor, window clearing and scrolling, framed boxes, saved rectangles.
 //
-// The grid is 25 rows by 80 columns (40 in video modes 0 and 1); row 24 is the message
-// line.  Every writing operation takes a foreground fg (0 to 15, or 16 to 31 for the
+// The grid is 25 rows by 80 columns (text_rows by text_columns; 40 columns in video modes
+// 0 and 1); row 24, message_row, is the message line.  Every writing operation takes a foreground fg (0 to 15, or 16 to 31 for the
 // same colour blinking) and a background bg (0 to 7).  Refused arguments give the
 // negative results listed with each operation; callers may ignore them.
 #pragma once
 
+#include "common/host/pc_keys.h"
+
 #include <cstdint>
+
+// The row of the prompts and messages: the last row of the screen.
+constexpr int message_row = 24;
 
 // Attribute byte of a colour pair: bit 7 blink, bits 6-4 background, bits 3-0 foreground.
 uint8_t text_attribute(int fg, int bg);
@@ -59,31 +64,31 @@ int flush_keys();
 void tone(int freq_hz, int duration_ticks);
 void beep();
 
-// Key codes the system acts on (with extended 1 unless noted).
-constexpr int key_break = 3;
-constexpr int key_f1 = 59;
-constexpr int key_home = 71;
-constexpr int key_up = 72;
-constexpr int key_pgup = 73;
-constexpr int key_left = 75;
-constexpr int key_right = 77;
-constexpr int key_end = 79;
-constexpr int key_down = 80;
-constexpr int key_pgdn = 81;
-constexpr int key_ins = 82;
-constexpr int key_del = 83;
-constexpr int key_ctrl_left = 115;
-constexpr int key_ctrl_right = 116;
-constexpr int key_ctrl_end = 117;
-constexpr int key_ctrl_pgdn = 118;
-constexpr int key_ctrl_home = 119;
-constexpr int key_ctrl_pgup = 132;
+// Key codes the system acts on (with extended 1 unless noted), from the PC key table.
+constexpr int key_break = pc_key(pc::ctrl_break).code;
+constexpr int key_f1 = pc_key(pc::f1).code;
+constexpr int key_home = pc_key(pc::home).code;
+constexpr int key_up = pc_key(pc::up).code;
+constexpr int key_pgup = pc_key(pc::pgup).code;
+constexpr int key_left = pc_key(pc::left).code;
+constexpr int key_right = pc_key(pc::right).code;
+constexpr int key_end = pc_key(pc::end).code;
+constexpr int key_down = pc_key(pc::down).code;
+constexpr int key_pgdn = pc_key(pc::pgdn).code;
+constexpr int key_ins = pc_key(pc::ins).code;
+constexpr int key_del = pc_key(pc::del).code;
+constexpr int key_ctrl_left = pc_key(pc::ctrl_left).code;
+constexpr int key_ctrl_right = pc_key(pc::ctrl_right).code;
+constexpr int key_ctrl_end = pc_key(pc::ctrl_end).code;
+constexpr int key_ctrl_pgdn = pc_key(pc::ctrl_pgdn).code;
+constexpr int key_ctrl_home = pc_key(pc::ctrl_home).code;
+constexpr int key_ctrl_pgup = pc_key(pc::ctrl_pgup).code;
 // Character keys (extended 0).
-constexpr int key_ctrl_d = 4;
-constexpr int key_backspace = 8;
-constexpr int key_ctrl_enter = 10;
-constexpr int key_ctrl_k = 11;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int key_plus = 43;
-constexpr int key_ctrl_backspace = 127;
+constexpr int key_ctrl_d = pc_key(pc::ctrl_d).code;
+constexpr int key_backspace = pc_key(pc::backspace).code;
+constexpr int key_ctrl_enter = pc_key(pc::ctrl_enter).code;
+constexpr int key_ctrl_k = pc_key(pc::ctrl_k).code;
+constexpr int key_enter = pc_key(pc::enter).code;
+constexpr int key_esc = pc_key(pc::esc).code;
+constexpr int key_plus = '+';  // a character key: the key is its character
+constexpr int key_ctrl_backspace = pc_key(pc::ctrl_backspace).code;

@@ -13,6 +13,7 @@
 #include "common/forms/field_editor.h"
 #include "common/forms/number_text.h"
 #include "common/help/help_viewer.h"
+#include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 
@@ -401,8 +402,8 @@ void data_maintenance() {
     if (close_history(handle, last_date, raise_known ? raise_to : last_date) < 0) {
         const ColourPair in = input_colours();
         beep();
-        set_cursor(24, 0);
-        put_cells(80, ' ', in.fg, in.bg);
+        set_cursor(message_row, 0);
+        put_cells(text_columns, ' ', in.fg, in.bg);
         put_text_centred("KEL.HST could not be updated with the last date entered. Press any key.", in.fg, in.bg);
         int code = 0;
         read_key(&code);

@@ -6,7 +6,7 @@
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/history_loader.h"
-#include "timing/screen/plot_settings.h"
+#include "timing/plot_settings.h"
 #include "timing/series_table.h"
 #include "tools/kel/kel_dates.h"
 

@@ -18,31 +18,34 @@ constexpr int frame_fg = 15, text_fg = 7, heading_fg = 14, note_fg = 8, bg = 1;
 constexpr int list_top = 5, list_bottom = 21;
 
 struct PcKeyName {
-    int code, extended;
+    pc::Key key;
     const char* name;
 };
 
 // clang-format off
 constexpr PcKeyName pc_key_names[] = {
-    {3, 1, "Ctrl-C (break)"}, {15, 1, "Shift-Tab"},   {59, 1, "F1"},          {60, 1, "F2"},
-    {61, 1, "F3"},            {62, 1, "F4"},          {63, 1, "F5"},          {64, 1, "F6"},
-    {65, 1, "F7"},            {66, 1, "F8"},          {67, 1, "F9"},          {68, 1, "F10"},
-    {133, 1, "F11"},          {134, 1, "F12"},        {71, 1, "Home"},        {72, 1, "Up"},
-    {73, 1, "PgUp"},          {75, 1, "Left"},        {77, 1, "Right"},       {79, 1, "End"},
-    {80, 1, "Down"},          {81, 1, "PgDn"},        {82, 1, "Ins"},         {83, 1, "Del"},
-    {115, 1, "Ctrl-Left"},    {116, 1, "Ctrl-Right"}, {117, 1, "Ctrl-End"},   {118, 1, "Ctrl-PgDn"},
-    {119, 1, "Ctrl-Home"},    {132, 1, "Ctrl-PgUp"},  {141, 1, "Ctrl-Up"},    {145, 1, "Ctrl-Down"},
-    {146, 1, "Ctrl-Ins"},     {147, 1, "Ctrl-Del"},
-    {8, 0, "Backspace"},      {9, 0, "Tab"},          {10, 0, "Ctrl-Enter"},  {13, 0, "Enter"},
-    {27, 0, "Esc"},           {32, 0, "Space"},       {127, 0, "Ctrl-Backspace"},
-    {28, 0, "Ctrl-\\"},       {29, 0, "Ctrl-]"},      {30, 0, "Ctrl-6"},      {31, 0, "Ctrl--"},
+    {pc::ctrl_c, "Ctrl-C (break)"},    {pc::shift_tab, "Shift-Tab"},      {pc::f1, "F1"},
+    {pc::f2, "F2"},                    {pc::f3, "F3"},                    {pc::f4, "F4"},
+    {pc::f5, "F5"},                    {pc::f6, "F6"},                    {pc::f7, "F7"},
+    {pc::f8, "F8"},                    {pc::f9, "F9"},                    {pc::f10, "F10"},
+    {pc::f11, "F11"},                  {pc::f12, "F12"},                  {pc::home, "Home"},
+    {pc::up, "Up"},                    {pc::pgup, "PgUp"},                {pc::left, "Left"},
+    {pc::right, "Right"},              {pc::end, "End"},                  {pc::down, "Down"},
+    {pc::pgdn, "PgDn"},                {pc::ins, "Ins"},                  {pc::del, "Del"},
+    {pc::ctrl_left, "Ctrl-Left"},      {pc::ctrl_right, "Ctrl-Right"},    {pc::ctrl_end, "Ctrl-End"},
+    {pc::ctrl_pgdn, "Ctrl-PgDn"},      {pc::ctrl_home, "Ctrl-Home"},      {pc::ctrl_pgup, "Ctrl-PgUp"},
+    {pc::ctrl_up, "Ctrl-Up"},          {pc::ctrl_down, "Ctrl-Down"},      {pc::ctrl_ins, "Ctrl-Ins"},
+    {pc::ctrl_del, "Ctrl-Del"},        {pc::backspace, "Backspace"},      {pc::tab, "Tab"},
+    {pc::ctrl_enter, "Ctrl-Enter"},    {pc::enter, "Enter"},              {pc::esc, "Esc"},
+    {pc::space, "Space"},              {pc::ctrl_backspace, "Ctrl-Backspace"}, {pc::ctrl_backslash, "Ctrl-\\"},
+    {pc::ctrl_bracket, "Ctrl-]"},      {pc::ctrl_6, "Ctrl-6"},            {pc::ctrl_minus, "Ctrl--"},
 };
 // clang-format on
 
 // The PC key's name, in code page 437 (a character key is shown as itself).
 std::string pc_key_name(KeyEvent k) {
     for (const PcKeyName& n : pc_key_names)
-        if (n.code == k.code && n.extended == k.extended) return n.name;
+        if (pc_event(n.key) == k) return n.name;
     if (k.extended != 0) return "(scan code)";
     if (k.code >= 1 && k.code <= 26) return std::string("Ctrl-") + static_cast<char>('A' + k.code - 1);
     if (k.code == 0 || k.code > 255) return "(character)";

@@ -34,7 +34,7 @@ namespace {
 // ---------------------------------------------------------------------------------
 
 constexpr int page_rows = 25;
-constexpr int page_columns_max = 80;
+constexpr int page_columns_max = text_columns;
 constexpr int escape_delay_ms = 25;
 
 // Ask the terminal for modifyOtherKeys level 1, and give it up again.

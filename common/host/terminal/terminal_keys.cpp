@@ -8,90 +8,90 @@
 
 namespace {
 
-constexpr KeyEvent ext(int code) { return KeyEvent{static_cast<uint16_t>(code), 1}; }
+// A character key: the key is its character.
 constexpr KeyEvent chr(int code) { return KeyEvent{static_cast<uint16_t>(code), 0}; }
 
 constexpr int none = -1;
 
 // clang-format off
 constexpr TerminalKey key_table[] = {
-// PC key          curses code     capability  character  sequences common terminals send                       PC event
-{"Ctrl-C",         0,              nullptr,    3,        {},                                                   ext(3)},    // raw mode makes Ctrl-C a key; it also stands for Ctrl-Break
-{"Ctrl-2",         0,              nullptr,    0,        {"\033[50;5u", "\033[27;5;50~"},                      ext(3)},    // NUL: Ctrl-2, Ctrl-@ (and Ctrl-Space, which the terminal cannot tell apart)
-{"F1",             KEY_F(1),       nullptr,    none,     {"\033OP", "\033[11~", "\033[[A"},                    ext(59)},
-{"F1",             KEY_F(2),       nullptr,    none,     {"\033OQ", "\033[12~", "\033[[B"},                    ext(59)},   // F2 is a second F1: terminals often keep F1 for their own help
-{"F3",             KEY_F(3),       nullptr,    none,     {"\033OR", "\033[13~", "\033[[C"},                    ext(61)},
-{"F4",             KEY_F(4),       nullptr,    none,     {"\033OS", "\033[14~", "\033[[D"},                    ext(62)},
-{"F5",             KEY_F(5),       nullptr,    none,     {"\033[15~", "\033[[E"},                              ext(63)},
-{"F6",             KEY_F(6),       nullptr,    none,     {"\033[17~"},                                         ext(64)},
-{"F7",             KEY_F(7),       nullptr,    none,     {"\033[18~"},                                         ext(65)},
-{"F8",             KEY_F(8),       nullptr,    none,     {"\033[19~"},                                         ext(66)},
-{"F9",             KEY_F(9),       nullptr,    none,     {"\033[20~"},                                         ext(67)},
-{"F10",            KEY_F(10),      nullptr,    none,     {"\033[21~"},                                         ext(68)},
-{"F11",            KEY_F(11),      nullptr,    none,     {"\033[23~"},                                         ext(133)},
-{"F12",            KEY_F(12),      nullptr,    none,     {"\033[24~"},                                         ext(134)},
-{"Home",           KEY_HOME,       nullptr,    none,     {"\033[1~", "\033[H", "\033OH", "\033[7~"},           ext(71)},   // \E[1~ also for a description that lacks it (a wrong TERM)
-{"Home",           KEY_FIND,       nullptr,    none,     {},                                                   ext(71)},   // \E[1~ where a VT220-style description calls it Find
-{"Home",           KEY_A1,         nullptr,    none,     {},                                                   ext(71)},   // keypad 7 without NumLock
-{"Home",           KEY_SHOME,      nullptr,    none,     {},                                                   ext(71)},   // Shift-Home: the PC gives the grey keys the same codes with Shift
-{"Up",             KEY_UP,         nullptr,    none,     {"\033[A", "\033OA"},                                 ext(72)},
-{"Up",             KEY_SR,         nullptr,    none,     {},                                                   ext(72)},   // Shift-Up
-{"PgUp",           KEY_PPAGE,      nullptr,    none,     {"\033[5~"},                                          ext(73)},
-{"PgUp",           KEY_A3,         nullptr,    none,     {},                                                   ext(73)},   // keypad 9 without NumLock
-{"PgUp",           KEY_SPREVIOUS,  nullptr,    none,     {},                                                   ext(73)},   // Shift-PgUp
-{"Left",           KEY_LEFT,       nullptr,    none,     {"\033[D", "\033OD"},                                 ext(75)},
-{"Left",           KEY_SLEFT,      nullptr,    none,     {},                                                   ext(75)},   // Shift-Left
-{"Right",          KEY_RIGHT,      nullptr,    none,     {"\033[C", "\033OC"},                                 ext(77)},
-{"Right",          KEY_SRIGHT,     nullptr,    none,     {},                                                   ext(77)},   // Shift-Right
-{"End",            KEY_END,        nullptr,    none,     {"\033[4~", "\033[F", "\033OF", "\033[8~"},           ext(79)},   // \E[4~ also for a description that lacks it (a wrong TERM)
-{"End",            KEY_SELECT,     nullptr,    none,     {},                                                   ext(79)},   // \E[4~ where a VT220-style description calls it Select
-{"End",            KEY_C1,         nullptr,    none,     {},                                                   ext(79)},   // keypad 1 without NumLock
-{"End",            KEY_SEND,       nullptr,    none,     {},                                                   ext(79)},   // Shift-End
-{"Down",           KEY_DOWN,       nullptr,    none,     {"\033[B", "\033OB"},                                 ext(80)},
-{"Down",           KEY_SF,         nullptr,    none,     {},                                                   ext(80)},   // Shift-Down
-{"PgDn",           KEY_NPAGE,      nullptr,    none,     {"\033[6~"},                                          ext(81)},
-{"PgDn",           KEY_C3,         nullptr,    none,     {},                                                   ext(81)},   // keypad 3 without NumLock
-{"PgDn",           KEY_SNEXT,      nullptr,    none,     {},                                                   ext(81)},   // Shift-PgDn
-{"Ins",            KEY_IC,         nullptr,    none,     {"\033[2~"},                                          ext(82)},
-{"Ins",            KEY_SIC,        nullptr,    none,     {},                                                   ext(82)},   // Shift-Ins
-{"Del",            KEY_DC,         nullptr,    none,     {"\033[3~"},                                          ext(83)},
-{"Del",            KEY_SDC,        nullptr,    none,     {},                                                   ext(83)},   // Shift-Del
-{"Ctrl-Left",      0,              "kLFT5",    none,     {"\033[1;5D", "\033O5D", "\033Od"},                   ext(115)},
-{"Ctrl-Right",     0,              "kRIT5",    none,     {"\033[1;5C", "\033O5C", "\033Oc"},                   ext(116)},
-{"Ctrl-End",       0,              "kEND5",    none,     {"\033[1;5F", "\033[4;5~", "\033[8^"},                ext(117)},
-{"Ctrl-PgDn",      0,              "kNXT5",    none,     {"\033[6;5~", "\033[6^"},                             ext(118)},
-{"Ctrl-Home",      0,              "kHOM5",    none,     {"\033[1;5H", "\033[1;5~", "\033[7^"},                ext(119)},
-{"Ctrl-PgUp",      0,              "kPRV5",    none,     {"\033[5;5~", "\033[5^"},                             ext(132)},
-{"Ctrl-Up",        0,              "kUP5",     none,     {"\033[1;5A", "\033Oa"},                              ext(141)},
-{"Ctrl-Down",      0,              "kDN5",     none,     {"\033[1;5B", "\033Ob"},                              ext(145)},
-{"Ctrl-Ins",       0,              "kIC5",     none,     {"\033[2;5~", "\033[2^"},                             ext(146)},
-{"Ctrl-Del",       0,              "kDC5",     none,     {"\033[3;5~", "\033[3^"},                             ext(147)},
-{"Ctrl-D",         0,              nullptr,    4,        {},                                                   chr(4)},
-{"Backspace",      KEY_BACKSPACE,  nullptr,    none,     {"\033[127;2u", "\033[27;2;127~"},                    chr(8)},    // the terminal's Backspace key (kbs), and Shift-Backspace
-{"Ctrl-Backspace", 0,              nullptr,    8,        {"\033[127;5u", "\033[27;5;127~"},                    chr(127)},  // Ctrl-H, what terminals send for Ctrl-Backspace where Backspace sends DEL
-{"Ctrl-Backspace", 0,              nullptr,    127,      {"\033[8;5u", "\033[27;5;8~"},                        chr(127)},  // DEL, where Backspace sends Ctrl-H
-{"Tab",            0,              nullptr,    9,        {},                                                   chr(9)},
-{"Shift-Tab",      KEY_BTAB,       nullptr,    none,     {"\033[Z"},                                           ext(15)},
-{"Ctrl-Enter",     0,              nullptr,    10,       {"\033[13;5u", "\033[27;5;13~"},                      chr(10)},   // Ctrl-J (line feed) stands in where Ctrl-Enter comes as Enter
-{"Ctrl-K",         0,              nullptr,    11,       {},                                                   chr(11)},
-{"Enter",          0,              nullptr,    13,       {"\033[13;2u", "\033[27;2;13~"},                      chr(13)},   // and Shift-Enter
-{"Enter",          KEY_ENTER,      nullptr,    none,     {"\033OM"},                                           chr(13)},   // keypad Enter
-{"Esc",            0,              nullptr,    27,       {},                                                   chr(27)},   // answers at once: the escape delay is kept short
-{"+",              0,              nullptr,    '+',      {"\033Ok"},                                           chr(43)},   // and keypad + in application mode
-{"-",              0,              nullptr,    '-',      {"\033Om"},                                           chr(45)},   // keypad keys in application mode give their characters
-{"*",              0,              nullptr,    '*',      {"\033Oj"},                                           chr(42)},
-{"/",              0,              nullptr,    '/',      {"\033Oo"},                                           chr(47)},
-{".",              0,              nullptr,    '.',      {"\033On"},                                           chr(46)},
-{"0",              0,              nullptr,    '0',      {"\033Op"},                                           chr(48)},
-{"1",              0,              nullptr,    '1',      {"\033Oq"},                                           chr(49)},
-{"2",              0,              nullptr,    '2',      {"\033Or"},                                           chr(50)},
-{"3",              0,              nullptr,    '3',      {"\033Os"},                                           chr(51)},
-{"4",              0,              nullptr,    '4',      {"\033Ot"},                                           chr(52)},
-{"5",              0,              nullptr,    '5',      {"\033Ou"},                                           chr(53)},
-{"6",              0,              nullptr,    '6',      {"\033Ov"},                                           chr(54)},
-{"7",              0,              nullptr,    '7',      {"\033Ow"},                                           chr(55)},
-{"8",              0,              nullptr,    '8',      {"\033Ox"},                                           chr(56)},
-{"9",              0,              nullptr,    '9',      {"\033Oy"},                                           chr(57)},
+// PC key                       curses code     capability  character sequences common terminals send
+{pc_event(pc::ctrl_c),          0,              nullptr,    3,        {}},                                                          // raw mode makes Ctrl-C a key; it also stands for Ctrl-Break
+{pc_event(pc::ctrl_c),          0,              nullptr,    0,        {"\033[50;5u", "\033[27;5;50~"}},                             // NUL: Ctrl-2, Ctrl-@ (and Ctrl-Space, which the terminal cannot tell apart)
+{pc_event(pc::f1),              KEY_F(1),       nullptr,    none,     {"\033OP", "\033[11~", "\033[[A"}},
+{pc_event(pc::f1),              KEY_F(2),       nullptr,    none,     {"\033OQ", "\033[12~", "\033[[B"}},                           // F2 is a second F1: terminals often keep F1 for their own help
+{pc_event(pc::f3),              KEY_F(3),       nullptr,    none,     {"\033OR", "\033[13~", "\033[[C"}},
+{pc_event(pc::f4),              KEY_F(4),       nullptr,    none,     {"\033OS", "\033[14~", "\033[[D"}},
+{pc_event(pc::f5),              KEY_F(5),       nullptr,    none,     {"\033[15~", "\033[[E"}},
+{pc_event(pc::f6),              KEY_F(6),       nullptr,    none,     {"\033[17~"}},
+{pc_event(pc::f7),              KEY_F(7),       nullptr,    none,     {"\033[18~"}},
+{pc_event(pc::f8),              KEY_F(8),       nullptr,    none,     {"\033[19~"}},
+{pc_event(pc::f9),              KEY_F(9),       nullptr,    none,     {"\033[20~"}},
+{pc_event(pc::f10),             KEY_F(10),      nullptr,    none,     {"\033[21~"}},
+{pc_event(pc::f11),             KEY_F(11),      nullptr,    none,     {"\033[23~"}},
+{pc_event(pc::f12),             KEY_F(12),      nullptr,    none,     {"\033[24~"}},
+{pc_event(pc::home),            KEY_HOME,       nullptr,    none,     {"\033[1~", "\033[H", "\033OH", "\033[7~"}},                  // \E[1~ also for a description that lacks it (a wrong TERM)
+{pc_event(pc::home),            KEY_FIND,       nullptr,    none,     {}},                                                          // \E[1~ where a VT220-style description calls it Find
+{pc_event(pc::home),            KEY_A1,         nullptr,    none,     {}},                                                          // keypad 7 without NumLock
+{pc_event(pc::home),            KEY_SHOME,      nullptr,    none,     {}},                                                          // Shift-Home: the PC gives the grey keys the same codes with Shift
+{pc_event(pc::up),              KEY_UP,         nullptr,    none,     {"\033[A", "\033OA"}},
+{pc_event(pc::up),              KEY_SR,         nullptr,    none,     {}},                                                          // Shift-Up
+{pc_event(pc::pgup),            KEY_PPAGE,      nullptr,    none,     {"\033[5~"}},
+{pc_event(pc::pgup),            KEY_A3,         nullptr,    none,     {}},                                                          // keypad 9 without NumLock
+{pc_event(pc::pgup),            KEY_SPREVIOUS,  nullptr,    none,     {}},                                                          // Shift-PgUp
+{pc_event(pc::left),            KEY_LEFT,       nullptr,    none,     {"\033[D", "\033OD"}},
+{pc_event(pc::left),            KEY_SLEFT,      nullptr,    none,     {}},                                                          // Shift-Left
+{pc_event(pc::right),           KEY_RIGHT,      nullptr,    none,     {"\033[C", "\033OC"}},
+{pc_event(pc::right),           KEY_SRIGHT,     nullptr,    none,     {}},                                                          // Shift-Right
+{pc_event(pc::end),             KEY_END,        nullptr,    none,     {"\033[4~", "\033[F", "\033OF", "\033[8~"}},                  // \E[4~ also for a description that lacks it (a wrong TERM)
+{pc_event(pc::end),             KEY_SELECT,     nullptr,    none,     {}},                                                          // \E[4~ where a VT220-style description calls it Select
+{pc_event(pc::end),             KEY_C1,         nullptr,    none,     {}},                                                          // keypad 1 without NumLock
+{pc_event(pc::end),             KEY_SEND,       nullptr,    none,     {}},                                                          // Shift-End
+{pc_event(pc::down),            KEY_DOWN,       nullptr,    none,     {"\033[B", "\033OB"}},
+{pc_event(pc::down),            KEY_SF,         nullptr,    none,     {}},                                                          // Shift-Down
+{pc_event(pc::pgdn),            KEY_NPAGE,      nullptr,    none,     {"\033[6~"}},
+{pc_event(pc::pgdn),            KEY_C3,         nullptr,    none,     {}},                                                          // keypad 3 without NumLock
+{pc_event(pc::pgdn),            KEY_SNEXT,      nullptr,    none,     {}},                                                          // Shift-PgDn
+{pc_event(pc::ins),             KEY_IC,         nullptr,    none,     {"\033[2~"}},
+{pc_event(pc::ins),             KEY_SIC,        nullptr,    none,     {}},                                                          // Shift-Ins
+{pc_event(pc::del),             KEY_DC,         nullptr,    none,     {"\033[3~"}},
+{pc_event(pc::del),             KEY_SDC,        nullptr,    none,     {}},                                                          // Shift-Del
+{pc_event(pc::ctrl_left),       0,              "kLFT5",    none,     {"\033[1;5D", "\033O5D", "\033Od"}},
+{pc_event(pc::ctrl_right),      0,              "kRIT5",    none,     {"\033[1;5C", "\033O5C", "\033Oc"}},
+{pc_event(pc::ctrl_end),        0,              "kEND5",    none,     {"\033[1;5F", "\033[4;5~", "\033[8^"}},
+{pc_event(pc::ctrl_pgdn),       0,              "kNXT5",    none,     {"\033[6;5~", "\033[6^"}},
+{pc_event(pc::ctrl_home),       0,              "kHOM5",    none,     {"\033[1;5H", "\033[1;5~", "\033[7^"}},
+{pc_event(pc::ctrl_pgup),       0,              "kPRV5",    none,     {"\033[5;5~", "\033[5^"}},
+{pc_event(pc::ctrl_up),         0,              "kUP5",     none,     {"\033[1;5A", "\033Oa"}},
+{pc_event(pc::ctrl_down),       0,              "kDN5",     none,     {"\033[1;5B", "\033Ob"}},
+{pc_event(pc::ctrl_ins),        0,              "kIC5",     none,     {"\033[2;5~", "\033[2^"}},
+{pc_event(pc::ctrl_del),        0,              "kDC5",     none,     {"\033[3;5~", "\033[3^"}},
+{pc_event(pc::ctrl_d),          0,              nullptr,    4,        {}},
+{pc_event(pc::backspace),       KEY_BACKSPACE,  nullptr,    none,     {"\033[127;2u", "\033[27;2;127~"}},                           // the terminal's Backspace key (kbs), and Shift-Backspace
+{pc_event(pc::ctrl_backspace),  0,              nullptr,    8,        {"\033[127;5u", "\033[27;5;127~"}},                           // Ctrl-H, what terminals send for Ctrl-Backspace where Backspace sends DEL
+{pc_event(pc::ctrl_backspace),  0,              nullptr,    127,      {"\033[8;5u", "\033[27;5;8~"}},                               // DEL, where Backspace sends Ctrl-H
+{pc_event(pc::tab),             0,              nullptr,    9,        {}},
+{pc_event(pc::shift_tab),       KEY_BTAB,       nullptr,    none,     {"\033[Z"}},
+{pc_event(pc::ctrl_enter),      0,              nullptr,    10,       {"\033[13;5u", "\033[27;5;13~"}},                             // Ctrl-J (line feed) stands in where Ctrl-Enter comes as Enter
+{pc_event(pc::ctrl_k),          0,              nullptr,    11,       {}},
+{pc_event(pc::enter),           0,              nullptr,    13,       {"\033[13;2u", "\033[27;2;13~"}},                             // and Shift-Enter
+{pc_event(pc::enter),           KEY_ENTER,      nullptr,    none,     {"\033OM"}},                                                  // keypad Enter
+{pc_event(pc::esc),             0,              nullptr,    27,       {}},                                                          // answers at once: the escape delay is kept short
+{chr('+'),                      0,              nullptr,    '+',      {"\033Ok"}},                                                  // and keypad + in application mode
+{chr('-'),                      0,              nullptr,    '-',      {"\033Om"}},                                                  // keypad keys in application mode give their characters
+{chr('*'),                      0,              nullptr,    '*',      {"\033Oj"}},
+{chr('/'),                      0,              nullptr,    '/',      {"\033Oo"}},
+{chr('.'),                      0,              nullptr,    '.',      {"\033On"}},
+{chr('0'),                      0,              nullptr,    '0',      {"\033Op"}},
+{chr('1'),                      0,              nullptr,    '1',      {"\033Oq"}},
+{chr('2'),                      0,              nullptr,    '2',      {"\033Or"}},
+{chr('3'),                      0,              nullptr,    '3',      {"\033Os"}},
+{chr('4'),                      0,              nullptr,    '4',      {"\033Ot"}},
+{chr('5'),                      0,              nullptr,    '5',      {"\033Ou"}},
+{chr('6'),                      0,              nullptr,    '6',      {"\033Ov"}},
+{chr('7'),                      0,              nullptr,    '7',      {"\033Ow"}},
+{chr('8'),                      0,              nullptr,    '8',      {"\033Ox"}},
+{chr('9'),                      0,              nullptr,    '9',      {"\033Oy"}},
 };
 // clang-format on
 

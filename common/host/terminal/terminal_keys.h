@@ -1,8 +1,8 @@
 // Host keys to PC keys, for the terminal backend.
 //
 // Every key a terminal can send that has a PC counterpart is one row of terminal_keys():
-// how the terminal sends it, and the PC key event it gives.  A row names its key in up
-// to four ways:
+// the PC key event it gives (named through the PC key table, pc_keys.h), and how the
+// terminal sends it.  A row names the terminal's key in up to four ways:
 //
 //   curses code   a key ncurses decodes itself from the terminal description (KEY_LEFT)
 //   capability    an extended key name of the terminal description (kLFT5); its key
@@ -30,12 +30,11 @@
 #include <unordered_map>
 
 struct TerminalKey {
-    const char* name;          // the PC key it gives, as keyview and the README name it
+    KeyEvent event;            // the PC key it gives: a key of the PC key table, or a character
     int curses_code;           // a key ncurses decodes from the terminal description, or 0
     const char* capability;    // an extended key name of the description, or nullptr
     int character;             // a character the keyboard sends for the key, or -1
     const char* sequences[4];  // what common terminals send for it (unused slots nullptr)
-    KeyEvent event;
 };
 
 // The whole key table.

@@ -14,79 +14,78 @@ enum Held : uint8_t {
 struct KeyRow {
     SDL_Scancode scancode;
     Held held;
-    bool keypad;  // a keypad key: only while Num Lock is off
-    uint16_t code;
-    uint16_t extended;
+    bool keypad;     // a keypad key: only while Num Lock is off
+    KeyEvent event;  // the PC key it gives, from the PC key table
 };
 
-// Scan code, modifiers -> PC key code, extended.  Rows with ctrl come before the plain
+// Scan code, modifiers -> PC key.  Rows with ctrl come before the plain
 // row of the same key; Shift alone changes only Tab; with Ctrl a key without a ctrl
 // row is no key at all.
 constexpr KeyRow key_table[] = {
-    {SDL_SCANCODE_F1, plain, false, 59, 1},           // F1: help everywhere
-    {SDL_SCANCODE_F2, plain, false, 59, 1},           // F2: a second F1, where the desktop takes F1
-    {SDL_SCANCODE_F3, plain, false, 61, 1},           // F3
-    {SDL_SCANCODE_F4, plain, false, 62, 1},           // F4
-    {SDL_SCANCODE_F5, plain, false, 63, 1},           // F5
-    {SDL_SCANCODE_F6, plain, false, 64, 1},           // F6
-    {SDL_SCANCODE_F7, plain, false, 65, 1},           // F7
-    {SDL_SCANCODE_F8, plain, false, 66, 1},           // F8
-    {SDL_SCANCODE_F9, plain, false, 67, 1},           // F9
-    {SDL_SCANCODE_F10, plain, false, 68, 1},          // F10
-    {SDL_SCANCODE_F11, plain, false, 133, 1},         // F11 (enhanced keyboard; F12 is the screenshot)
-    {SDL_SCANCODE_LEFT, ctrl, false, 115, 1},         // Ctrl-Left
-    {SDL_SCANCODE_RIGHT, ctrl, false, 116, 1},        // Ctrl-Right
-    {SDL_SCANCODE_UP, ctrl, false, 141, 1},           // Ctrl-Up (enhanced keyboard)
-    {SDL_SCANCODE_DOWN, ctrl, false, 145, 1},         // Ctrl-Down (enhanced keyboard)
-    {SDL_SCANCODE_HOME, ctrl, false, 119, 1},         // Ctrl-Home
-    {SDL_SCANCODE_END, ctrl, false, 117, 1},          // Ctrl-End
-    {SDL_SCANCODE_PAGEUP, ctrl, false, 132, 1},       // Ctrl-PgUp
-    {SDL_SCANCODE_PAGEDOWN, ctrl, false, 118, 1},     // Ctrl-PgDn
-    {SDL_SCANCODE_INSERT, ctrl, false, 146, 1},       // Ctrl-Ins (enhanced keyboard)
-    {SDL_SCANCODE_DELETE, ctrl, false, 147, 1},       // Ctrl-Del (enhanced keyboard)
-    {SDL_SCANCODE_LEFT, plain, false, 75, 1},         // Left
-    {SDL_SCANCODE_RIGHT, plain, false, 77, 1},        // Right
-    {SDL_SCANCODE_UP, plain, false, 72, 1},           // Up
-    {SDL_SCANCODE_DOWN, plain, false, 80, 1},         // Down
-    {SDL_SCANCODE_HOME, plain, false, 71, 1},         // Home
-    {SDL_SCANCODE_END, plain, false, 79, 1},          // End
-    {SDL_SCANCODE_PAGEUP, plain, false, 73, 1},       // PgUp
-    {SDL_SCANCODE_PAGEDOWN, plain, false, 81, 1},     // PgDn
-    {SDL_SCANCODE_INSERT, plain, false, 82, 1},       // Ins
-    {SDL_SCANCODE_DELETE, plain, false, 83, 1},       // Del
-    {SDL_SCANCODE_KP_4, ctrl, true, 115, 1},          // keypad Ctrl-Left
-    {SDL_SCANCODE_KP_6, ctrl, true, 116, 1},          // keypad Ctrl-Right
-    {SDL_SCANCODE_KP_7, ctrl, true, 119, 1},          // keypad Ctrl-Home
-    {SDL_SCANCODE_KP_1, ctrl, true, 117, 1},          // keypad Ctrl-End
-    {SDL_SCANCODE_KP_9, ctrl, true, 132, 1},          // keypad Ctrl-PgUp
-    {SDL_SCANCODE_KP_3, ctrl, true, 118, 1},          // keypad Ctrl-PgDn
-    {SDL_SCANCODE_KP_4, plain, true, 75, 1},          // keypad Left
-    {SDL_SCANCODE_KP_6, plain, true, 77, 1},          // keypad Right
-    {SDL_SCANCODE_KP_8, plain, true, 72, 1},          // keypad Up
-    {SDL_SCANCODE_KP_2, plain, true, 80, 1},          // keypad Down
-    {SDL_SCANCODE_KP_7, plain, true, 71, 1},          // keypad Home
-    {SDL_SCANCODE_KP_1, plain, true, 79, 1},          // keypad End
-    {SDL_SCANCODE_KP_9, plain, true, 73, 1},          // keypad PgUp
-    {SDL_SCANCODE_KP_3, plain, true, 81, 1},          // keypad PgDn
-    {SDL_SCANCODE_KP_0, plain, true, 82, 1},          // keypad Ins
-    {SDL_SCANCODE_KP_PERIOD, plain, true, 83, 1},     // keypad Del
-    {SDL_SCANCODE_RETURN, ctrl, false, 10, 0},        // Ctrl-Enter: a line feed
-    {SDL_SCANCODE_KP_ENTER, ctrl, false, 10, 0},      // keypad Ctrl-Enter
-    {SDL_SCANCODE_RETURN, plain, false, 13, 0},       // Enter
-    {SDL_SCANCODE_KP_ENTER, plain, false, 13, 0},     // keypad Enter
-    {SDL_SCANCODE_ESCAPE, always, false, 27, 0},      // Esc
-    {SDL_SCANCODE_BACKSPACE, ctrl, false, 127, 0},    // Ctrl-Backspace
-    {SDL_SCANCODE_BACKSPACE, plain, false, 8, 0},     // Backspace
-    {SDL_SCANCODE_TAB, shift, false, 15, 1},          // Shift-Tab
-    {SDL_SCANCODE_TAB, plain, false, 9, 0},           // Tab
-    {SDL_SCANCODE_C, ctrl, false, 3, 1},              // Ctrl-C: break
-    {SDL_SCANCODE_PAUSE, ctrl, false, 3, 1},          // Ctrl-Break
-    {SDL_SCANCODE_2, ctrl, false, 3, 1},              // Ctrl-2: break
-    {SDL_SCANCODE_LEFTBRACKET, ctrl, false, 27, 0},   // Ctrl-[
-    {SDL_SCANCODE_BACKSLASH, ctrl, false, 28, 0},     // Ctrl-backslash
-    {SDL_SCANCODE_RIGHTBRACKET, ctrl, false, 29, 0},  // Ctrl-]
-    {SDL_SCANCODE_6, ctrl, false, 30, 0},             // Ctrl-6
-    {SDL_SCANCODE_MINUS, ctrl, false, 31, 0},         // Ctrl-minus
+    {SDL_SCANCODE_F1, plain, false, pc_event(pc::f1)},                // F1: help everywhere
+    {SDL_SCANCODE_F2, plain, false, pc_event(pc::f1)},                // F2: a second F1, where the desktop takes F1
+    {SDL_SCANCODE_F3, plain, false, pc_event(pc::f3)},                // F3
+    {SDL_SCANCODE_F4, plain, false, pc_event(pc::f4)},                // F4
+    {SDL_SCANCODE_F5, plain, false, pc_event(pc::f5)},                // F5
+    {SDL_SCANCODE_F6, plain, false, pc_event(pc::f6)},                // F6
+    {SDL_SCANCODE_F7, plain, false, pc_event(pc::f7)},                // F7
+    {SDL_SCANCODE_F8, plain, false, pc_event(pc::f8)},                // F8
+    {SDL_SCANCODE_F9, plain, false, pc_event(pc::f9)},                // F9
+    {SDL_SCANCODE_F10, plain, false, pc_event(pc::f10)},              // F10
+    {SDL_SCANCODE_F11, plain, false, pc_event(pc::f11)},              // F11 (enhanced keyboard; F12 is the screenshot)
+    {SDL_SCANCODE_LEFT, ctrl, false, pc_event(pc::ctrl_left)},        // Ctrl-Left
+    {SDL_SCANCODE_RIGHT, ctrl, false, pc_event(pc::ctrl_right)},      // Ctrl-Right
+    {SDL_SCANCODE_UP, ctrl, false, pc_event(pc::ctrl_up)},            // Ctrl-Up (enhanced keyboard)
+    {SDL_SCANCODE_DOWN, ctrl, false, pc_event(pc::ctrl_down)},        // Ctrl-Down (enhanced keyboard)
+    {SDL_SCANCODE_HOME, ctrl, false, pc_event(pc::ctrl_home)},        // Ctrl-Home
+    {SDL_SCANCODE_END, ctrl, false, pc_event(pc::ctrl_end)},          // Ctrl-End
+    {SDL_SCANCODE_PAGEUP, ctrl, false, pc_event(pc::ctrl_pgup)},      // Ctrl-PgUp
+    {SDL_SCANCODE_PAGEDOWN, ctrl, false, pc_event(pc::ctrl_pgdn)},    // Ctrl-PgDn
+    {SDL_SCANCODE_INSERT, ctrl, false, pc_event(pc::ctrl_ins)},       // Ctrl-Ins (enhanced keyboard)
+    {SDL_SCANCODE_DELETE, ctrl, false, pc_event(pc::ctrl_del)},       // Ctrl-Del (enhanced keyboard)
+    {SDL_SCANCODE_LEFT, plain, false, pc_event(pc::left)},            // Left
+    {SDL_SCANCODE_RIGHT, plain, false, pc_event(pc::right)},          // Right
+    {SDL_SCANCODE_UP, plain, false, pc_event(pc::up)},                // Up
+    {SDL_SCANCODE_DOWN, plain, false, pc_event(pc::down)},            // Down
+    {SDL_SCANCODE_HOME, plain, false, pc_event(pc::home)},            // Home
+    {SDL_SCANCODE_END, plain, false, pc_event(pc::end)},              // End
+    {SDL_SCANCODE_PAGEUP, plain, false, pc_event(pc::pgup)},          // PgUp
+    {SDL_SCANCODE_PAGEDOWN, plain, false, pc_event(pc::pgdn)},        // PgDn
+    {SDL_SCANCODE_INSERT, plain, false, pc_event(pc::ins)},           // Ins
+    {SDL_SCANCODE_DELETE, plain, false, pc_event(pc::del)},           // Del
+    {SDL_SCANCODE_KP_4, ctrl, true, pc_event(pc::ctrl_left)},         // keypad Ctrl-Left
+    {SDL_SCANCODE_KP_6, ctrl, true, pc_event(pc::ctrl_right)},        // keypad Ctrl-Right
+    {SDL_SCANCODE_KP_7, ctrl, true, pc_event(pc::ctrl_home)},         // keypad Ctrl-Home
+    {SDL_SCANCODE_KP_1, ctrl, true, pc_event(pc::ctrl_end)},          // keypad Ctrl-End
+    {SDL_SCANCODE_KP_9, ctrl, true, pc_event(pc::ctrl_pgup)},         // keypad Ctrl-PgUp
+    {SDL_SCANCODE_KP_3, ctrl, true, pc_event(pc::ctrl_pgdn)},         // keypad Ctrl-PgDn
+    {SDL_SCANCODE_KP_4, plain, true, pc_event(pc::left)},             // keypad Left
+    {SDL_SCANCODE_KP_6, plain, true, pc_event(pc::right)},            // keypad Right
+    {SDL_SCANCODE_KP_8, plain, true, pc_event(pc::up)},               // keypad Up
+    {SDL_SCANCODE_KP_2, plain, true, pc_event(pc::down)},             // keypad Down
+    {SDL_SCANCODE_KP_7, plain, true, pc_event(pc::home)},             // keypad Home
+    {SDL_SCANCODE_KP_1, plain, true, pc_event(pc::end)},              // keypad End
+    {SDL_SCANCODE_KP_9, plain, true, pc_event(pc::pgup)},             // keypad PgUp
+    {SDL_SCANCODE_KP_3, plain, true, pc_event(pc::pgdn)},             // keypad PgDn
+    {SDL_SCANCODE_KP_0, plain, true, pc_event(pc::ins)},              // keypad Ins
+    {SDL_SCANCODE_KP_PERIOD, plain, true, pc_event(pc::del)},         // keypad Del
+    {SDL_SCANCODE_RETURN, ctrl, false, pc_event(pc::ctrl_enter)},     // Ctrl-Enter: a line feed
+    {SDL_SCANCODE_KP_ENTER, ctrl, false, pc_event(pc::ctrl_enter)},   // keypad Ctrl-Enter
+    {SDL_SCANCODE_RETURN, plain, false, pc_event(pc::enter)},         // Enter
+    {SDL_SCANCODE_KP_ENTER, plain, false, pc_event(pc::enter)},       // keypad Enter
+    {SDL_SCANCODE_ESCAPE, always, false, pc_event(pc::esc)},          // Esc
+    {SDL_SCANCODE_BACKSPACE, ctrl, false, pc_event(pc::ctrl_backspace)},  // Ctrl-Backspace
+    {SDL_SCANCODE_BACKSPACE, plain, false, pc_event(pc::backspace)},  // Backspace
+    {SDL_SCANCODE_TAB, shift, false, pc_event(pc::shift_tab)},        // Shift-Tab
+    {SDL_SCANCODE_TAB, plain, false, pc_event(pc::tab)},              // Tab
+    {SDL_SCANCODE_C, ctrl, false, pc_event(pc::ctrl_c)},              // Ctrl-C: break
+    {SDL_SCANCODE_PAUSE, ctrl, false, pc_event(pc::ctrl_break)},      // Ctrl-Break
+    {SDL_SCANCODE_2, ctrl, false, pc_event(pc::ctrl_c)},              // Ctrl-2: break
+    {SDL_SCANCODE_LEFTBRACKET, ctrl, false, pc_event(pc::esc)},       // Ctrl-[
+    {SDL_SCANCODE_BACKSLASH, ctrl, false, pc_event(pc::ctrl_backslash)},  // Ctrl-backslash
+    {SDL_SCANCODE_RIGHTBRACKET, ctrl, false, pc_event(pc::ctrl_bracket)},  // Ctrl-]
+    {SDL_SCANCODE_6, ctrl, false, pc_event(pc::ctrl_6)},              // Ctrl-6
+    {SDL_SCANCODE_MINUS, ctrl, false, pc_event(pc::ctrl_minus)},      // Ctrl-minus
 };
 
 bool ctrl_held(int modifiers) { return (modifiers & KMOD_CTRL) != 0; }
@@ -104,7 +103,7 @@ bool pc_key_of_scancode(SDL_Scancode scancode, int modifiers, KeyEvent* key) {
         const bool fits = row.held == always || (row.held == ctrl && with_ctrl) ||
                           (row.held == shift && with_shift && !with_ctrl) || (row.held == plain && !with_ctrl);
         if (!fits) continue;
-        *key = KeyEvent{row.code, row.extended};
+        *key = row.event;
         return true;
     }
     // Ctrl with a letter: the letter's control code (Ctrl-A 1 ... Ctrl-Z 26).

@@ -42,7 +42,9 @@ TEST(KeyScriptTest, EveryKeyNameHasItsPcCode) {
         {"Ins", 82, 1},     {"Del", 83, 1},      {"C-Left", 115, 1},  {"C-Right", 116, 1}, {"C-Home", 119, 1},
         {"C-End", 117, 1},  {"C-PgUp", 132, 1},  {"C-PgDn", 118, 1},  {"Enter", 13, 0},    {"C-Enter", 10, 0},
         {"Esc", 27, 0},     {"BS", 8, 0},        {"C-BS", 127, 0},    {"Tab", 9, 0},       {"Space", 32, 0},
-        {"C-C", 3, 1},      {"C-D", 4, 0},       {"C-K", 11, 0},      {"C-Break", 3, 1},
+        {"C-C", 3, 1},      {"C-D", 4, 0},       {"C-K", 11, 0},      {"C-Break", 3, 1},   {"F11", 133, 1},
+        {"F12", 134, 1},    {"C-Up", 141, 1},    {"C-Down", 145, 1},  {"C-Ins", 146, 1},   {"C-Del", 147, 1},
+        {"S-Tab", 15, 1},   {"C-\\", 28, 0},     {"C-]", 29, 0},      {"C-6", 30, 0},      {"C--", 31, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

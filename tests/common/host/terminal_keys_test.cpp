@@ -141,7 +141,8 @@ TEST(TerminalKeysTest, TableIsConsistent) {
     std::set<std::string> sequences;
     const KeyMap map = standard_key_map(127);
     for (const TerminalKey& row : terminal_keys()) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(testing::Message() << "PC key " << row.event.code << " extended " << row.event.extended
+                                        << ", curses code " << row.curses_code << ", character " << row.character);
         bool sendable = row.curses_code != 0 || row.capability != nullptr || row.character >= 0;
         if (row.curses_code != 0) {
             EXPECT_TRUE(codes.insert(row.curses_code).second) << "curses code in two rows";

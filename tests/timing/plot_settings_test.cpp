@@ -1,12 +1,14 @@
-#include "timing/screen/plot_settings.h"
+#include "timing/plot_settings.h"
 
 #include "common/files/block_file.h"
 #include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -42,6 +44,35 @@ TEST_F(PlotSettingsTest, AMissingFileGivesTheDefaults) {
     EXPECT_EQ(k.va_days, 21);
     EXPECT_EQ(k.zoom_days, 21);
     EXPECT_FALSE(std::filesystem::exists(path()));  // loading never creates it
+}
+
+// The file's layout as stored files hold it: the constants table must keep this order
+// and these defaults, or files written earlier would be read into the wrong constants.
+TEST_F(PlotSettingsTest, TheDefaultsAreSavedInTheFileOrder) {
+    struct Word { int offset; const char* name; int16_t default_value; };
+    constexpr Word words[] = {
+        {0, "phase_short", 10},       {2, "phase_long", 49},       {4, "va_days", 21},
+        {6, "obv_days", 21},          {8, "ad_short_days", 19},    {10, "ad_long_days", 39},
+        {12, "stoch_days", 21},       {14, "sksd_days", 3},        {16, "adx_days", 14},
+        {18, "mfi_days", 6},          {20, "hilo_days", 39},       {22, "zoom_days", 21},
+        {24, "macd_short", 12},       {26, "macd_long", 25},       {28, "macd_signal_days", 9},
+        {30, "volosc_fast_pct", 25},  {32, "volosc_slow_pct", 10}, {34, "trin_days", 10},
+        {36, "dmi_days", 14},         {38, "volidx_days", 21},     {40, "zigzag_pct", 5},
+    };
+    static_assert(std::size(words) == indicator_constant_count);
+    IndicatorConstants k;
+    (void)load_plot_settings(k);  // no file: the defaults
+    ASSERT_EQ(save_plot_settings(k), 0);
+    const std::string bytes = read_file(path());
+    ASSERT_EQ(bytes.size(), 512u);
+    Block b{};
+    std::copy(bytes.begin(), bytes.end(), b.begin());
+    for (const Word& w : words) {
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(get_word(b, w.offset), w.default_value);
+        EXPECT_STREQ(constant_rules[static_cast<size_t>(w.offset / 2)].name, w.name);
+    }
+    EXPECT_EQ(bytes.substr(42), std::string(470, '\0'));
 }
 
 TEST_F(PlotSettingsTest, AChangedPeriodIsSavedAndReadBack) {

@@ -1,4 +1,4 @@
-#include "timing/screen/plot_settings.h"
+#include "timing/plot_settings.h"
 
 #include "common/files/block_file.h"
 #include "common/files/system_parameters.h"
