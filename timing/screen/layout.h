@@ -31,6 +31,9 @@ void draw_view2_readouts(TimingScreen& s, int d, bool& refresh, int price_index)
 // The readout of one indicator row (7 to 18) of a view, without recomputing: what the
 // constants editor shows after it has recomputed an indicator.
 void draw_indicator_readout(TimingScreen& s, int view, int row, int d);
+// The averages of the two volume indexes (pvi_avg on row 15, nvi_avg on row 16) in the
+// readout cells of view 2, as the constants editor shows them; other rows draw nothing.
+void draw_volume_index_average(TimingScreen& s, int row, int d);
 void draw_trend(TimingScreen& s, int d);
 
 // The number texts of the readouts: "12.50", "(12.50)", "0.05"; integers "(3)".
@@ -62,5 +65,6 @@ void draw_rating_box(TimingScreen& s);
 // The two ratings as the screen shows them: integer part of (rating + 0.005) x 100.
 void draw_rating(TimingScreen& s, float up, float down);
 
-// The cursor date area (column 41 of row 1): cleared and the date of day written.
+// The cursor date area (column 41 of row 1): cleared and the date text of a day number
+// written.
 void draw_cursor_date(TimingScreen& s, int16_t day);
