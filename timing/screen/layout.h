@@ -31,6 +31,9 @@ void draw_view2_readouts(TimingScreen& s, int d, bool& refresh, int price_index)
 // The readout of one indicator row (7 to 18) of a view, without recomputing: what the
 // constants editor shows after it has recomputed an indicator.
 void draw_indicator_readout(TimingScreen& s, int view, int row, int d);
+// The average of a volume index (pvi_avg on row 15, nvi_avg on row 16) in that
+// indicator's readout cell: what the constants editor shows after a new volidx_days.
+void draw_volume_index_average(TimingScreen& s, int row, int d);
 void draw_trend(TimingScreen& s, int d);
 
 // The number texts of the readouts: "12.50", "(12.50)", "0.05"; integers "(3)".

@@ -9,11 +9,11 @@
 #include "common/host/screen_image.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 #include "tools/msgc/message_compiler.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <set>
 #include <utility>
@@ -21,11 +21,8 @@
 
 namespace {
 
-using Pixels = std::set<std::pair<int, int>>;
-
-struct Box {
-    int x0, y0, x1, y1;
-};
+using Pixels = PixelSet;
+using Box = PixelBox;
 
 // 640 x 350 in 16 colours: W = 8, H = 14.  Window (top, bottom, left, right) of a
 // message covers x (left - 1) 8 .. right 8 and y (top - 1) 14 .. bottom 14 - 3.
@@ -45,25 +42,6 @@ MessageSource message(int number, int top, int bottom, int left, int right, std:
     m.title = "Title " + std::to_string(number);
     m.lines = std::move(lines);
     return m;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const size_t k = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return static_cast<uint32_t>(rgb[k]) << 16 | static_cast<uint32_t>(rgb[k + 1]) << 8 | rgb[k + 2];
-    }
-};
-
-Picture load_png(const std::string& path) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (data == nullptr) return p;
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3);
-    stbi_image_free(data);
-    return p;
 }
 
 struct MessageBrowserTest : ::testing::Test {
@@ -105,38 +83,7 @@ struct MessageBrowserTest : ::testing::Test {
         for (int x = 0; x < 640; x += 9) draw_line(x, 0, x, 349, 3 + x % 5);
     }
     static std::vector<uint8_t> surface() { return video().surface.pixels; }
-    // The monitor colour of a pixel value, found on a corner pixel put back afterwards.
-    static uint32_t rgb_of(int colour) {
-        uint8_t& corner = video().surface.pixels[0];
-        const uint8_t keep = corner;
-        corner = static_cast<uint8_t>(colour);
-        const ScreenImage image = surface_image(video());
-        corner = keep;
-        return static_cast<uint32_t>(image.rgb[0]) << 16 | static_cast<uint32_t>(image.rgb[1]) << 8 | image.rgb[2];
-    }
     Picture snap(const std::string& name) const { return load_png(snaps.file(name + ".png")); }
-    // The pixels of a box that show a colour in a snapshot.
-    static Pixels showing(const Picture& p, const Box& b, uint32_t rgb) {
-        Pixels out;
-        for (int y = b.y0; y <= b.y1 && y < p.height; ++y)
-            for (int x = b.x0; x <= b.x1 && x < p.width; ++x)
-                if (p.at(x, y) == rgb) out.insert({x, y});
-        return out;
-    }
-    // The pixels a text lights, drawn on a blank surface that is then put back.
-    static Pixels text_pixels(const char* text, int x, int y) {
-        PixelSurface& s = video().surface;
-        const std::vector<uint8_t> keep = s.pixels;
-        std::fill(s.pixels.begin(), s.pixels.end(), uint8_t{0});
-        draw_text(0, text, 15, x, y);
-        Pixels out;
-        for (int py = 0; py < s.height; ++py)
-            for (int px = 0; px < s.width; ++px)
-                if (s.pixels[static_cast<size_t>(py) * static_cast<size_t>(s.width) + static_cast<size_t>(px)] == 15)
-                    out.insert({px, py});
-        s.pixels = keep;
-        return out;
-    }
     // Which of the messages 10, 20 and 30 a snapshot shows (0 none, -1 several).
     int shown_message(const std::string& name) const {
         const Picture p = snap(name);
