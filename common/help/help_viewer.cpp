@@ -20,17 +20,6 @@ void show_prompt(const char* text) {
     put_text_centred(text, c.help_bold_fg, c.help_bold_bg);
 }
 
-int open_help_file() {
-    help_handle = dos_open(help_file_name.c_str(), dos_read_only);
-    if (help_handle == dos_too_many_open_files) {
-        show_prompt("Help not available. Too many open files.");
-        int code = 0;
-        read_key(&code);
-    }
-    if (help_handle < 0) help_handle = -1;
-    return help_handle;
-}
-
 struct TextArea {
     int top, bottom, first_col, last_col, per_page;
 };
@@ -108,8 +97,18 @@ void show_message(int n) {
 
 }  // namespace
 
+int open_help_file() {
+    const int handle = dos_open(help_file_name.c_str(), dos_read_only);
+    if (handle == dos_too_many_open_files) {
+        show_prompt("Help not available. Too many open files.");
+        int code = 0;
+        read_key(&code);
+    }
+    return handle < 0 ? -1 : handle;
+}
+
 int show_help(int n) {
-    if (n == 0) return open_help_file();
+    if (n == 0) return help_handle = open_help_file();
     if (n == -1) {
         const int result = help_handle >= 0 ? dos_close(help_handle) : -1;
         help_handle = -1;

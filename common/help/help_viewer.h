@@ -12,3 +12,8 @@ extern std::string help_file_name;
 extern int help_handle;  // -1 when no help file is open
 
 int show_help(int n);
+
+// Opens the file named by help_file_name for reading: its handle, or -1.  When too many
+// files are open already the message line says so and waits for a key; any other
+// failure is silent.  The graphics message browser opens its own handle this way.
+int open_help_file();
