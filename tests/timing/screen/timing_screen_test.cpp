@@ -1,0 +1,315 @@
+// The market timing screen end to end: the real timing program on the demo history,
+// headless, driven by key scripts and read through the snapshots' graphics text.
+#include "common/files/calendar.h"
+#include "common/files/system_parameters.h"
+#include "common/graphics/modes.h"
+#include "common/help/help_viewer.h"
+#include "common/host/host.h"
+#include "common/program_settings.h"
+#include "common/host/cp437.h"
+#include "tests/support/test_support.h"
+#include "tests/tools/json_reader.h"
+#include "timing/engine/rating.h"
+#include "timing/screen/layout.h"
+#include "timing/screen/timing_screen.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <stb_image.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int16_t demo_today = 17158;  // Tuesday 12/22/2026; the history ends the day before
+constexpr const char* demo_today_text = "12/22/2026";
+
+// One text of a snapshot's graphics text layer.
+struct ScreenText {
+    int x = 0, y = 0;
+    std::string text;
+};
+
+std::vector<ScreenText> screen_texts(const std::string& snapshot) {
+    std::vector<ScreenText> out;
+    std::istringstream in(snapshot);
+    std::string line;
+    while (std::getline(in, line)) {
+        ScreenText t;
+        const size_t a = line.find(' ');
+        const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+        if (b == std::string::npos) continue;
+        t.x = std::stoi(line.substr(0, a));
+        t.y = std::stoi(line.substr(a + 1, b - a - 1));
+        t.text = line.substr(b + 1);
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The text drawn at a pen position, or "(none)".
+std::string text_at(const std::vector<ScreenText>& texts, int x, int y) {
+    for (const ScreenText& t : texts)
+        if (t.x == x && t.y == y) return t.text;
+    return "(none)";
+}
+
+// The value drawn on a readout row (to the right of the labels), or "(none)".
+std::string readout_at(const std::vector<ScreenText>& texts, int y, int from_x) {
+    for (const ScreenText& t : texts)
+        if (t.y == y && t.x >= from_x) return t.text;
+    return "(none)";
+}
+
+std::string value_string(float v) {
+    char text[32];
+    value_text(v, text);
+    return text;
+}
+
+std::string integer_string(int32_t v) {
+    char text[32];
+    integer_text(v, text);
+    return text;
+}
+
+// A demo installation as scripts/run.sh makes it, with the history of the golden
+// analyses (12/22/2023 to 12/21/2026), "today" pinned to 12/22/2026.
+struct TimingScreenTest : ::testing::Test {
+    ScratchDir dir, snaps;
+
+    void SetUp() override {
+        ASSERT_EQ(run_program("demo_install", {dir.path}, dir.path, {{"QOR_TODAY", demo_today_text}}).status, 0);
+        std::filesystem::copy_file(bin_path("ZADERE1.DAZ"), dir.file("ZADERE1.DAZ"));
+        std::filesystem::copy_file(bin_path("QORLIB.MSG"), dir.file("QORLIB.MSG"));
+        const RunResult r =
+            run_program("kel", {"demo", "--data", "QOR/DATA", "--from", "2023-12-22", "--to", "2026-12-21"},
+                        dir.path, {});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    // Runs function 5 with a key script; the first key answers the holiday warning of
+    // the demo's parameter file.
+    RunResult run_screen(const std::string& keys, int board = 5, int colour = 1) const {
+        return run_program("timing",
+                           {"S", std::to_string(demo_today), "0", "5", "3", std::to_string(board),
+                            std::to_string(colour)},
+                           dir.path,
+                           {{"QOR_DISPLAY", "headless"},
+                            {"QOR_KEYS", "Space " + keys},
+                            {"QOR_SNAPSHOT_DIR", snaps.path},
+                            {"QOR_TODAY", demo_today_text}});
+    }
+    std::vector<ScreenText> snapshot(const std::string& name) const {
+        return screen_texts(read_file(snaps.file(name + ".txt")));
+    }
+    std::string events() const { return read_file(snaps.file("events.log")); }
+
+    Json analyse(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> args = {"analyse", "--data", "QOR/DATA", "--end", "12/21/2026",
+                                         "--sysparms", "SYSPARMS.IDX", "--json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult r = run_program("kel", args, dir.path, {});
+        EXPECT_EQ(r.status, 0) << r.err;
+        Json json;
+        std::string error;
+        EXPECT_TRUE(JsonReader(r.out).read(&json, &error)) << error;
+        return json;
+    }
+};
+
+// Class 2 metrics (boards 3 and 5 on a colour display in 640 x 350): W 8, H 14.
+constexpr int W = 8, H = 14;
+constexpr int cursor_date_x = 41 * W, cursor_date_y = H - 1;
+constexpr int title_x = 4 * W, title_y = H - 1;
+
+float window_value(const Json& a, const char* series, int j) {
+    return a.find("window")->find(series)->items[static_cast<size_t>(j)].as_float();
+}
+float history_value(const Json& a, const char* series, int i) {
+    return a.find("history")->find(series)->items[static_cast<size_t>(i)].as_float();
+}
+const Json& rating_of(const Json& a, int j) { return a.find("ratings")->items[static_cast<size_t>(j - 20)]; }
+std::string date_of(const Json& a, int j) {
+    return day_to_text(static_cast<int16_t>(history_value(a, "day_date", j + 180)));
+}
+
+TEST_F(TimingScreenTest, StartUpShowsTheAnalysisOfTheEndDate) {
+    const RunResult r = run_screen("@snap:start Esc");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json a = analyse();
+    const auto texts = snapshot("start");
+
+    EXPECT_EQ(text_at(texts, title_x, title_y), "Dow Jones Industrial Average ");
+    EXPECT_EQ(text_at(texts, cursor_date_x, cursor_date_y), "12/21/26");
+    EXPECT_EQ(text_at(texts, 61 * W, 7 * H), "Phase");
+    EXPECT_EQ(text_at(texts, 61 * W, 9 * H), "21d VA%");
+
+    struct Row {
+        int row;
+        const char* series;
+        bool history;
+    };
+    constexpr Row rows[] = {
+        {1, "chart_close", true}, {2, "chart_high", true},  {3, "chart_low", true},   {4, "upper_band", false},
+        {5, "close_pct", false},  {6, "lower_band", false}, {7, "phase", false},      {9, "va_pct", false},
+        {10, "obv_pct", false},   {11, "ad_osc", false},    {13, "stoch", false},     {14, "adx_n", false},
+        {15, "money_flow", false}, {16, "hi_lo", false},    {17, "rs_sp", false},     {19, "ema18", false},
+        {20, "ema7", false},      {21, "ema4", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.series);
+        const float v = row.history ? history_value(a, row.series, 345) : window_value(a, row.series, 165);
+        EXPECT_EQ(readout_at(texts, row.row * H, 65 * W), value_string(v));
+    }
+    EXPECT_EQ(readout_at(texts, 8 * H, 65 * W),
+              value_string(static_cast<float>(history_value(a, "total_volume", 345) / 1000.0)));
+    EXPECT_EQ(readout_at(texts, 12 * H, 65 * W),
+              integer_string(static_cast<int32_t>(window_value(a, "ad_line", 165))));
+    EXPECT_EQ(readout_at(texts, 18 * H, 65 * W), "12/21/26");
+
+    const Json& rating = rating_of(a, 165);
+    EXPECT_EQ(readout_at(texts, 24 * H, 65 * W), integer_string(shown_percent(rating.find("up")->as_float())));
+    EXPECT_EQ(readout_at(texts, 24 * H, 73 * W), integer_string(shown_percent(rating.find("down")->as_float())));
+}
+
+TEST_F(TimingScreenTest, CursorKeysWrapOverTheShownDays) {
+    const Json a = analyse();
+    struct Case {
+        const char* keys;
+        int day;  // window day the cursor date shows afterwards
+    };
+    const Case cases[] = {
+        {"Right", 20},           // 165 wraps to the first day shown
+        {"Right Left", 165},     // and back
+        {"9", 156},              // a digit moves that many days in the arrow's direction
+        {"0", 156},              // 0 moves as far as 9
+        {"Right 3", 23},         // the arrow now points right
+        {"Left Left", 163},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_EQ(run_screen(std::string(c.keys) + " @snap:after Esc").status, 0);
+        EXPECT_EQ(text_at(snapshot("after"), cursor_date_x, cursor_date_y), date_of(a, c.day));
+    }
+}
+
+TEST_F(TimingScreenTest, CtrlRightStopsOnTheFirstDayShownAt90) {
+    const Json a = analyse();
+    int expected = 165;
+    for (int n = 1; n <= 146; ++n) {
+        const int j = 20 + (165 - 20 + n) % 146;
+        const Json& r = rating_of(a, j);
+        if (shown_percent(r.find("up")->as_float()) >= 90 || shown_percent(r.find("down")->as_float()) >= 90) {
+            expected = j;
+            break;
+        }
+    }
+    ASSERT_EQ(run_screen("C-Right @snap:after Esc").status, 0);
+    const auto texts = snapshot("after");
+    EXPECT_EQ(text_at(texts, cursor_date_x, cursor_date_y), date_of(a, expected));
+    if (expected != 165) {
+        const Json& r = rating_of(a, expected);
+        const int shown = std::max(shown_percent(r.find("up")->as_float()), shown_percent(r.find("down")->as_float()));
+        EXPECT_GE(shown, 90);
+    }
+}
+
+TEST_F(TimingScreenTest, PlusCyclesTheThreeIndexes) {
+    ASSERT_EQ(run_screen("+ @snap:nyse + @snap:sp + @snap:djia Esc").status, 0);
+    EXPECT_EQ(text_at(snapshot("nyse"), title_x, title_y), "New York Stock Exchange Index");
+    EXPECT_EQ(text_at(snapshot("sp"), title_x, title_y), "Standard & Poor's 500 Index  ");
+    EXPECT_EQ(text_at(snapshot("djia"), title_x, title_y), "Dow Jones Industrial Average ");
+    // The readouts follow the charted index.
+    const Json nyse = analyse({"--index", "0"});
+    EXPECT_EQ(readout_at(snapshot("nyse"), 1 * H, 65 * W), value_string(history_value(nyse, "nyse_close", 345)));
+}
+
+TEST_F(TimingScreenTest, LoadsOfOtherPeriods) {
+    ASSERT_EQ(run_screen("@snap:start R @snap:r L @snap:l R @snap:lr Esc").status, 0);
+    const std::string start = text_at(snapshot("start"), cursor_date_x, cursor_date_y);
+    // R at the start period beeps and changes nothing.
+    EXPECT_NE(events().find("beep 500 4"), std::string::npos);
+    EXPECT_EQ(text_at(snapshot("r"), cursor_date_x, cursor_date_y), start);
+    // L loads a period 120 days earlier, R brings the starting one back.
+    const std::string earlier = text_at(snapshot("l"), cursor_date_x, cursor_date_y);
+    EXPECT_NE(earlier, start);
+    int16_t end = 17157 - 120;  // a Sunday: the period ends on the Monday after it
+    while (day_of_week(end) > day_friday) ++end;
+    EXPECT_EQ(earlier, day_to_text(end));
+    EXPECT_EQ(text_at(snapshot("lr"), cursor_date_x, cursor_date_y), start);
+}
+
+TEST_F(TimingScreenTest, AChangedStochasticPeriodIsSavedAtExit) {
+    // Down six times selects "21d Stoc"; Ctrl-Enter opens its dialog.
+    ASSERT_EQ(run_screen("Down Down Down Down Down Down C-Enter 14 Enter Esc").status, 0);
+    const std::string plt = read_file(dir.file("QOR/DATA/KEL.PLT"));
+    ASSERT_EQ(plt.size(), 512u);
+    EXPECT_EQ(static_cast<uint8_t>(plt[12]), 14);
+    EXPECT_EQ(static_cast<uint8_t>(plt[13]), 0);
+    ASSERT_EQ(run_screen("@snap:again Esc").status, 0);
+    EXPECT_EQ(text_at(snapshot("again"), 61 * W, 13 * H), "14d Stoc");
+}
+
+TEST_F(TimingScreenTest, ARunWithoutAChangeWritesNoSettings) {
+    ASSERT_EQ(run_screen("Down Right Enter + Esc").status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("QOR/DATA/KEL.PLT")));
+}
+
+}  // namespace
+
+// The screen run in this process, so that the colour scheme can be looked at after it.
+struct TimingScreenInProcessTest : TimingScreenTest {
+    void SetUp() override {
+        TimingScreenTest::SetUp();
+        reset_system_parameters();
+        std::snprintf(date_format, sizeof date_format, "MDY/");
+        data_path = dir.file("QOR/DATA") + "\\";
+        help_file_name = dir.file("ZADERE1.DAZ");
+        end_date = demo_today;
+        text_mode = 3;
+        graphics_reset_for_tests();
+    }
+    void TearDown() override {
+        reset_system_parameters();
+        graphics_reset_for_tests();
+        host_reset_for_tests();
+    }
+};
+
+uint32_t pixel_rgb(const std::string& png, int x, int y) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 3);
+    if (data == nullptr || x >= w || y >= h) return 0xFFFFFFFF;
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    const uint32_t rgb = static_cast<uint32_t>(data[at]) << 16 | static_cast<uint32_t>(data[at + 1]) << 8 | data[at + 2];
+    stbi_image_free(data);
+    return rgb;
+}
+
+TEST_F(TimingScreenInProcessTest, AMonochromeDisplayDrawsInColour7On0AndKeepsTheStoredColours) {
+    // Colour 2 is dark on the monochrome display (only planes 0 and 2 show): left as it
+    // is, the title and the readouts would not be seen.
+    colour_scheme = colour_defaults;
+    colour_scheme.screen_fg = 2;
+    colour_scheme.screen_bg = 1;
+    colour_scheme.plot_data = 2;
+    colour_scheme.plot_selection = 2;
+    const ColourScheme stored = colour_scheme;
+    board_code = 3;
+    colour_display = 0;
+    start_headless("@snap:mono Esc", snaps.path);
+    run_timing_screen();
+    EXPECT_EQ(std::memcmp(&colour_scheme, &stored, sizeof stored), 0);
+    EXPECT_EQ(board_code, 3);
+    EXPECT_EQ(colour_display, 0);
+    EXPECT_NE(events().find("mode 15"), std::string::npos);
+    // Some pixel of the title "Dow Jones ..." (column 4 of row 1, baseline 13) is lit.
+    bool lit = false;
+    for (int x = 32; x < 32 + 8 * 28 && !lit; ++x)
+        for (int y = 2; y <= 13 && !lit; ++y) lit = pixel_rgb(snaps.file("mono.png"), x, y) != 0;
+    EXPECT_TRUE(lit);
+}
