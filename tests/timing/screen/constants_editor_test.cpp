@@ -9,6 +9,7 @@
 #include "common/tui/text_screen.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
+#include "timing/screen/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ struct ConstantsEditorTest : ::testing::Test {
         colour_display = 0;
     }
     // A screen with something on the strip, so that giving it back can be checked.
-    void start(const std::string& keys) {
+    // The direction arrow stands on the strip: it is drawn as the screen has it.
+    void start(const std::string& keys, int direction = 1) {
         std::filesystem::remove(snaps.file("events.log"));
         start_headless(keys, snaps.path);
         graphics_reset_for_tests();
@@ -57,6 +59,13 @@ struct ConstantsEditorTest : ::testing::Test {
         start_graphics(5, 1, 256, &cls, 0);
         fill_box(0, 0, 639, 349, background);
         for (int y = 300; y < 350; ++y) draw_line(0, y, 639, y, 2 + y % 5);
+        draw_direction_arrow(s, direction);
+    }
+    // The rows from 300 down: the strip and what stands beside it (the readouts the
+    // editor redraws lie above).
+    static std::vector<uint8_t> bottom_rows() {
+        const PixelSurface& v = video().surface;
+        return std::vector<uint8_t>(v.pixels.begin() + 300 * v.width, v.pixels.end());
     }
     int beeps() const {
         const std::string log = read_file(snaps.file("events.log"));
@@ -195,9 +204,9 @@ TEST_F(ConstantsEditorTest, TheStripIsGivenBackOrLeftForTheZoomedView) {
     EXPECT_TRUE(video().surface.pixels == before);
 
     start("30 Enter x");
-    const std::vector<uint8_t> before_change = video().surface.pixels;
+    const std::vector<uint8_t> before_change = bottom_rows();
     EXPECT_EQ(edit_constants(s, 165, 3, 1, 1, 2), 1);
-    EXPECT_TRUE(video().surface.pixels == before_change);   // "Computing ......" is gone again
+    EXPECT_TRUE(bottom_rows() == before_change);   // "Computing ......" is gone again
 
     // Under the zoomed view a change leaves the strip cleared, with the key help line.
     start("25 Enter @snap:zoomed x");
@@ -218,7 +227,7 @@ TEST_F(ConstantsEditorTest, TheStripIsGivenBackOrLeftForTheZoomedView) {
 TEST_F(ConstantsEditorTest, AnIndicatorWithoutConstantsSaysSoAndWaitsForAKey) {
     for (const auto& [view, selected] : {std::pair{1, 2}, {1, 6}, {1, 11}, {2, 3}, {2, 4}, {2, 5}, {2, 11}}) {
         SCOPED_TRACE(std::to_string(view) + "/" + std::to_string(selected));
-        start("@snap:none q x");
+        start("@snap:none q x", 0);
         const std::vector<uint8_t> before = video().surface.pixels;
         EXPECT_EQ(edit_constants(s, 165, selected, view, 0, 2), 0);
         EXPECT_TRUE(video().surface.pixels == before);
