@@ -2,6 +2,7 @@
 
 #include "common/files/system_parameters.h"
 #include "common/graphics/drawing.h"
+#include "common/graphics/fonts.h"
 #include "common/graphics/modes.h"
 #include "common/graphics/text.h"
 #include "common/help/help_viewer.h"
@@ -10,7 +11,9 @@
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -104,7 +107,12 @@ void draw_hint(int count, int style, const char* hint, const Metrics& m) {
     clear(hint_rect(m));
     const char* text = count < 2 || hint == nullptr ? "Press ESCape to quit." : hint;
     const float column = count < 2 ? 5.0f : style == browse_plain ? 3.0f : 20.0f;
-    draw_text(0, text, colour_scheme.screen_fg, px(column * m.w), px(25 * m.h) - 2);
+    // A hint longer than the strip leaves from its column moves left until it ends
+    // within it: what stood beyond the strip was never saved, and would not come back.
+    const Font* font = font_in_slot(0);
+    const int width = static_cast<int>(std::strlen(text)) * (font != nullptr ? font->width : 8);
+    const int x = std::max(0, std::min(px(column * m.w), hint_rect(m).x1 - width));
+    draw_text(0, text, colour_scheme.screen_fg, x, px(25 * m.h) - 2);
 }
 
 // The next entry of the list from index in the direction of step (wrapping at both

@@ -1,6 +1,8 @@
 // demo_install: prepares a demo installation of the system in a folder.
-//   demo_install DIR [--board N]   writes DIR/SYSPARMS.IDX as a new installation has it
-//                                  (data path C:\QOR\DATA, the 1990 holidays) and makes
+//   demo_install DIR [--board N] [--colour 0|1]
+//                                  writes DIR/SYSPARMS.IDX as a new installation has it
+//                                  (data path C:\QOR\DATA, the 1990 holidays, the colours
+//                                  of a colour or a monochrome display) and makes
 //                                  DIR/QOR/DATA; an existing parameter file is kept
 //   demo_install --today           prints today's day number
 #include "common/files/calendar.h"
@@ -19,12 +21,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: demo_install DIR [--board N]\n       demo_install --today\n");
+        std::printf("usage: demo_install DIR [--board N] [--colour 0|1]\n       demo_install --today\n");
         return argc < 2 ? 2 : 0;
     }
-    int board = 5;
-    for (int k = 2; k + 1 < argc; ++k)
+    int board = 5, colour = 1;
+    for (int k = 2; k + 1 < argc; ++k) {
         if (std::strcmp(argv[k], "--board") == 0) board = std::atoi(argv[k + 1]);
+        if (std::strcmp(argv[k], "--colour") == 0) colour = std::atoi(argv[k + 1]) == 0 ? 0 : 1;
+    }
     const std::string dir = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(dir + "/QOR/DATA", ec);
@@ -34,7 +38,7 @@ int main(int argc, char** argv) {
     }
     const std::string path = dir + "/SYSPARMS.IDX";
     if (std::filesystem::exists(path)) return 0;
-    const Block block = default_parameter_block(3, board, 3, 1, today_day_number());
+    const Block block = default_parameter_block(3, board, 3, colour, today_day_number());
     const int handle = dos_create(path.c_str(), true);
     if (handle < 0 || write_block(handle, 1, block) != block_bytes || dos_close(handle) != 0) {
         std::fprintf(stderr, "demo_install: %s cannot be written\n", path.c_str());

@@ -7,18 +7,19 @@
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/host/cp437.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
 #include "timing/engine/rating.h"
 #include "timing/screen/layout.h"
 #include "timing/screen/timing_screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-#include <stb_image.h>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ std::string readout_at(const std::vector<ScreenText>& texts, int y, int from_x) 
     for (const ScreenText& t : texts)
         if (t.y == y && t.x >= from_x) return t.text;
     return "(none)";
+}
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 std::string value_string(float v) {
@@ -176,6 +185,45 @@ TEST_F(TimingScreenTest, StartUpShowsTheAnalysisOfTheEndDate) {
     EXPECT_EQ(readout_at(texts, 24 * H, 73 * W), integer_string(shown_percent(rating.find("down")->as_float())));
 }
 
+// The first screen of each kind of display, pixel for pixel, on a parameter file made
+// for that display.
+TEST_F(TimingScreenTest, StartUpScreensMatchTheirGoldenPictures) {
+    struct Case {
+        const char* name;
+        int board, colour, mode;
+    };
+    constexpr Case cases[] = {
+        {"timing_screen_board1_hercules", 1, 0, 20}, {"timing_screen_board2_cga", 2, 1, 6},
+        {"timing_screen_board3_mode14", 3, 1, 14},   {"timing_screen_board3_mode15", 3, 0, 15},
+        {"timing_screen_board5_vga", 5, 1, 16},
+    };
+    const std::string golden_dir = std::string(QOR_SOURCE_DIR) + "/tests/golden/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.file("SYSPARMS.IDX"));
+        std::filesystem::remove(snaps.file("events.log"));
+        ASSERT_EQ(run_program("demo_install",
+                              {dir.path, "--board", std::to_string(c.board), "--colour", std::to_string(c.colour)},
+                              dir.path, {{"QOR_TODAY", demo_today_text}})
+                      .status,
+                  0);
+        ASSERT_EQ(run_screen("@snap:start Esc", c.board, c.colour).status, 0);
+        EXPECT_NE(events().find("mode " + std::to_string(c.mode)), std::string::npos);
+        const Picture actual = load_png(snaps.file("start.png"));
+        ASSERT_GT(actual.width, 0);
+        const Picture expected = load_png(golden_dir + c.name + ".png");
+        const std::string actual_copy = golden_dir + c.name + "-ACTUAL.png";
+        std::error_code ec;
+        if (expected.width == actual.width && expected.height == actual.height && expected.rgb == actual.rgb) {
+            std::filesystem::remove(actual_copy, ec);
+        } else {
+            std::filesystem::copy_file(snaps.file("start.png"), actual_copy,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            ADD_FAILURE() << "the screen differs from " << golden_dir << c.name << ".png; see " << actual_copy;
+        }
+    }
+}
+
 TEST_F(TimingScreenTest, CursorKeysWrapOverTheShownDays) {
     const Json a = analyse();
     struct Case {
@@ -216,6 +264,29 @@ TEST_F(TimingScreenTest, CtrlRightStopsOnTheFirstDayShownAt90) {
         const int shown = std::max(shown_percent(r.find("up")->as_float()), shown_percent(r.find("down")->as_float()));
         EXPECT_GE(shown, 90);
     }
+}
+
+// The help pages, the indicator's explanation and the fired rules page over the chart
+// and give it back whole: its pixels and its texts.
+TEST_F(TimingScreenTest, BrowsersGiveTheScreenBackAsItWas) {
+    ASSERT_EQ(run_screen("Enter @snap:before F1 PgDn @snap:keys F1 PgDn PgUp @snap:pages Esc @snap:after "
+                         "? PgDn PgUp @snap:rules Esc @snap:after2 Esc")
+                  .status,
+              0);
+    const Picture before = load_png(snaps.file("before.png"));
+    ASSERT_GT(before.width, 0);
+    for (const char* name : {"after", "after2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(load_png(snaps.file(std::string(name) + ".png")).rgb == before.rgb);
+        // The texts come back as a set: a restore puts them back after the others.
+        EXPECT_EQ(sorted_lines(read_file(snaps.file(std::string(name) + ".txt"))),
+                  sorted_lines(read_file(snaps.file("before.txt"))));
+    }
+    // While they are shown, their hints stand on the strip under the chart.
+    EXPECT_NE(read_file(snaps.file("keys.txt")).find("Press F1 for indicator explanation or ESCape to quit."),
+              std::string::npos);
+    EXPECT_NE(read_file(snaps.file("pages.txt")).find("MACDI (1 of 5)"), std::string::npos);
+    EXPECT_NE(read_file(snaps.file("rules.txt")).find("Press PgDn or PgUp for next or prior rule"), std::string::npos);
 }
 
 TEST_F(TimingScreenTest, PlusCyclesTheThreeIndexes) {
@@ -280,16 +351,6 @@ struct TimingScreenInProcessTest : TimingScreenTest {
     }
 };
 
-uint32_t pixel_rgb(const std::string& png, int x, int y) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (data == nullptr || x >= w || y >= h) return 0xFFFFFFFF;
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-    const uint32_t rgb = static_cast<uint32_t>(data[at]) << 16 | static_cast<uint32_t>(data[at + 1]) << 8 | data[at + 2];
-    stbi_image_free(data);
-    return rgb;
-}
-
 TEST_F(TimingScreenInProcessTest, AMonochromeDisplayDrawsInColour7On0AndKeepsTheStoredColours) {
     // Colour 2 is dark on the monochrome display (only planes 0 and 2 show): left as it
     // is, the title and the readouts would not be seen.
@@ -308,8 +369,10 @@ TEST_F(TimingScreenInProcessTest, AMonochromeDisplayDrawsInColour7On0AndKeepsThe
     EXPECT_EQ(colour_display, 0);
     EXPECT_NE(events().find("mode 15"), std::string::npos);
     // Some pixel of the title "Dow Jones ..." (column 4 of row 1, baseline 13) is lit.
+    const Picture p = load_png(snaps.file("mono.png"));
+    ASSERT_EQ(p.width, 640);
     bool lit = false;
     for (int x = 32; x < 32 + 8 * 28 && !lit; ++x)
-        for (int y = 2; y <= 13 && !lit; ++y) lit = pixel_rgb(snaps.file("mono.png"), x, y) != 0;
+        for (int y = 2; y <= 13 && !lit; ++y) lit = p.at(x, y) != 0;
     EXPECT_TRUE(lit);
 }
