@@ -308,6 +308,14 @@ int host_key_waiting() {
     return end_requested ? 1 : 0;
 }
 
+void host_flush_keys() {
+    pending.clear();
+    host_present();
+    KeyEvent k;
+    while (display_backend()->next_key(&k, 0)) {
+    }
+}
+
 KeyEvent host_read_key() {
     if (!pending.empty()) {
         KeyEvent k = pending.front();

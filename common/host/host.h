@@ -137,6 +137,9 @@ constexpr KeyEvent pc_event(pc::Key k) { return KeyEvent{pc_key(k).code, pc_key(
 int host_key_waiting();
 // Waits for and removes one key.
 KeyEvent host_read_key();
+// Drops the keys typed ahead.  The Escs the host types after the display was closed
+// are no type-ahead: they keep coming, so that the program still leaves as Esc leaves.
+void host_flush_keys();
 
 // ---------------------------------------------------------------------------------
 // Speaker and clock

@@ -343,10 +343,7 @@ int read_key(int* code) {
 }
 
 int flush_keys() {
-    while (key_waiting() == 1) {
-        int code = 0;
-        read_key(&code);
-    }
+    host_flush_keys();
     return 0;
 }
 

@@ -249,4 +249,23 @@ TEST_F(TextScreenTest, KeysAndBeepsFromTheScript) {
     EXPECT_EQ(read_file(snaps.file("events.log")), "beep 500 4\nbeep 500 0\n");
 }
 
+// Closing the display while a graphics screen runs types Esc for the user.  A screen that
+// drops its type-ahead before every key must still get that Esc, or it would be ended
+// without saving what it saves on the way out.
+TEST_F(TextScreenTest, DroppingTypeAheadKeepsTheEscsOfAClosedDisplay) {
+    start_headless("a b");
+    EXPECT_EXIT(
+        {
+            bios_set_mode(16);
+            host_request_end();
+            flush_keys();
+            int code = 0;
+            const int extended = read_key(&code);
+            std::fprintf(stderr, "key %d:%d\n", code, extended);
+            bios_set_mode(3);  // the screen saved and left its graphics mode
+            read_key(&code);
+        },
+        testing::ExitedWithCode(0), "key 27:0");
+}
+
 }  // namespace
