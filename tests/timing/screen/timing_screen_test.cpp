@@ -289,6 +289,37 @@ TEST_F(TimingScreenTest, BrowsersGiveTheScreenBackAsItWas) {
     EXPECT_NE(read_file(snaps.file("rules.txt")).find("Press PgDn or PgUp for next or prior rule"), std::string::npos);
 }
 
+TEST_F(TimingScreenTest, AnEndDateTypedLoadsItsPeriod) {
+    struct Case {
+        const char* keys;
+        const char* shown;  // the cursor date afterwards
+    };
+    constexpr Case cases[] = {
+        {"D 063026", "06/30/26"},  // six digits end the field; the period ends on that day
+        {"D Esc", "12/21/26"},     // Esc keeps the period
+        {"D 062826", "06/26/26"},  // a Sunday: the market day before it
+        {"D 123126", "12/21/26"},  // after the starting end date: the last day there is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_EQ(run_screen(std::string(c.keys) + " @snap:after Esc").status, 0);
+        const auto texts = snapshot("after");
+        EXPECT_EQ(text_at(texts, cursor_date_x, cursor_date_y), c.shown);
+        EXPECT_EQ(readout_at(texts, 18 * H, 65 * W), c.shown);  // the Zoom row shows the cursor date too
+    }
+}
+
+TEST_F(TimingScreenTest, WithoutAHistoryTheScreenSaysWhereToLookAndEnds) {
+    std::filesystem::remove(dir.file("QOR/DATA/KEL.HST"));
+    const RunResult r = run_screen("@snap:none Esc");
+    EXPECT_EQ(r.status, 0);
+    const std::string shown = read_file(snaps.file("none.txt"));
+    EXPECT_NE(shown.find("cannot open the market history file, KEL.HST."), std::string::npos);
+    EXPECT_NE(shown.find("Press ESCape to quit."), std::string::npos);
+    EXPECT_NE(events().find("mode 3"), std::string::npos);  // back in text mode
+    EXPECT_FALSE(std::filesystem::exists(dir.file("QOR/DATA/KEL.HST")));
+}
+
 TEST_F(TimingScreenTest, PlusCyclesTheThreeIndexes) {
     ASSERT_EQ(run_screen("+ @snap:nyse + @snap:sp + @snap:djia Esc").status, 0);
     EXPECT_EQ(text_at(snapshot("nyse"), title_x, title_y), "New York Stock Exchange Index");
@@ -328,6 +359,30 @@ TEST_F(TimingScreenTest, AChangedStochasticPeriodIsSavedAtExit) {
 TEST_F(TimingScreenTest, ARunWithoutAChangeWritesNoSettings) {
     ASSERT_EQ(run_screen("Down Right Enter + Esc").status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("QOR/DATA/KEL.PLT")));
+}
+
+// A market that never moves: no day is rated 90 or more, so a search goes once round.
+TEST_F(TimingScreenTest, CtrlRightOnAQuietMarketComesBackToItsDay) {
+    std::filesystem::remove(dir.file("QOR/DATA/KEL.HST"));
+    std::string csv =
+        "date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,"
+        "djia_high,djia_low,djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low,sp_close\n";
+    for (int16_t d = 17157 - 600; d <= 17157; ++d) {
+        if (day_of_week(d) > day_friday) continue;
+        csv += std::string(day_to_text(d)) +
+               ",1000,1000,500,40,40,400000,400000,100000,40100,39900,40000,19100,18900,19000,5610,5590,5600\n";
+    }
+    write_file(dir.file("quiet.csv"), csv);
+    const RunResult imported = run_program("kel", {"import", "--data", "QOR/DATA", "quiet.csv"}, dir.path, {});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const Json a = analyse();
+    for (int j = 20; j <= 165; ++j) {
+        const Json& r = rating_of(a, j);
+        ASSERT_LT(std::max(shown_percent(r.find("up")->as_float()), shown_percent(r.find("down")->as_float())), 90);
+    }
+    ASSERT_EQ(run_screen("C-Right @snap:right 5 C-Left @snap:left Esc").status, 0);
+    EXPECT_EQ(text_at(snapshot("right"), cursor_date_x, cursor_date_y), date_of(a, 165));
+    EXPECT_EQ(text_at(snapshot("left"), cursor_date_x, cursor_date_y), date_of(a, 24));  // 165 + 5, wrapped
 }
 
 }  // namespace
