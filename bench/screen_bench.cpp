@@ -80,8 +80,8 @@ void bench_tone(int, int) {}
 void bench_mode_changed(const VideoState&) {}
 void bench_snapshot(const VideoState&, const char*) {}
 void bench_close() {}
-const Backend bench_backend = {"bench",      bench_open,         bench_present, bench_next_key,
-                               bench_tone,   bench_mode_changed, bench_snapshot, bench_close};
+const Backend bench_backend = {"bench",    bench_open,         bench_present,  bench_next_key, bench_tone,
+                               bench_mode_changed, bench_snapshot, bench_close, true};
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;

@@ -76,9 +76,7 @@ void close_active() {
 }
 
 // Backends that show the pixel surface themselves (headless takes it into snapshots).
-bool shows_pixels(const Backend* b) {
-    return std::strcmp(b->name, "window") == 0 || std::strcmp(b->name, "headless") == 0;
-}
+bool shows_pixels(const Backend* b) { return b->shows_pixels; }
 
 // The backend the user is looking at: the graphics window while it is open.
 const Backend* display_backend() { return graphics_slot != nullptr ? graphics_slot : active; }

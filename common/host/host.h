@@ -186,6 +186,9 @@ struct Backend {
     void (*mode_changed)(const VideoState&);
     void (*snapshot)(const VideoState&, const char* name);
     void (*close)();
+    // The backend shows the graphics modes itself; a display without it (the terminal)
+    // gets the window for them.
+    bool shows_pixels = false;
 };
 
 // Each program's main registers the backends it is linked with.  A display that shows

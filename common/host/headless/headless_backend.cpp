@@ -70,4 +70,5 @@ void headless_close() {
 const Backend headless_backend = {
     "headless",       headless_open,         headless_present, headless_next_key,
     headless_tone,    headless_mode_changed, headless_snapshot, headless_close,
+    true,
 };

@@ -386,6 +386,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 const Backend window_backend = {
     "window",    window_open,         window_present,  window_next_key,
     window_tone, window_mode_changed, window_snapshot, close_window,
+    true,
 };
 
 PictureRect picture_rect(int out_w, int out_h, int picture_w) {
