@@ -277,8 +277,9 @@ void terminal_present(const VideoState& v) {
     const int columns = v.columns <= 40 ? 40 : page_columns_max;
     too_small = false;
     if (!is_text_mode(v.mode)) {
-        show_notice("This screen is drawn in graphics, which a terminal cannot show. Run the program "
-                    "where it can open a window.");
+        // A graphics mode is shown in the window the host opened beside this terminal.
+        show_notice("The graphics screen is open in its own window: the keys go there. This terminal "
+                    "comes back when the program leaves the graphics screen.");
         return;
     }
     if (rows < page_rows || cols < columns) {
