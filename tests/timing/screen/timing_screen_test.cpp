@@ -224,6 +224,18 @@ TEST_F(TimingScreenTest, StartUpScreensMatchTheirGoldenPictures) {
     }
 }
 
+// Parameters that name a CGA hold an EGA or VGA board code to the CGA, without colours.
+TEST_F(TimingScreenTest, ACgaInTheParametersLimitsTheBoard) {
+    std::filesystem::remove(dir.file("SYSPARMS.IDX"));
+    ASSERT_EQ(run_program("demo_install", {dir.path, "--board", "2"}, dir.path, {{"QOR_TODAY", demo_today_text}}).status,
+              0);
+    ASSERT_EQ(run_screen("@snap:cga Esc", 3, 1).status, 0);
+    EXPECT_NE(events().find("mode 6\n"), std::string::npos);
+    EXPECT_EQ(events().find("mode 14"), std::string::npos);
+    const Picture p = load_png(snaps.file("cga.png"));
+    EXPECT_EQ(p.height, 200);
+}
+
 TEST_F(TimingScreenTest, CursorKeysWrapOverTheShownDays) {
     const Json a = analyse();
     struct Case {
