@@ -2,9 +2,11 @@
 // of a pixel value, and the pixels a text lights.
 #pragma once
 
+#include "common/files/system_parameters.h"
 #include "common/graphics/text.h"
 #include "common/host/host.h"
 #include "common/host/screen_image.h"
+#include "common/program_settings.h"
 
 #include <stb_image.h>
 
@@ -16,6 +18,17 @@
 #include <vector>
 
 using PixelSet = std::set<std::pair<int, int>>;
+
+// The default colours with a colour of its own for each role of the graphics screens,
+// on a colour display, so that a pixel tells which role drew it.
+inline void use_role_colours(int label, int background, int data, int selection) {
+    colour_scheme = colour_defaults;
+    colour_scheme.screen_fg = static_cast<uint16_t>(label);
+    colour_scheme.screen_bg = static_cast<uint16_t>(background);
+    colour_scheme.plot_data = static_cast<uint16_t>(data);
+    colour_scheme.plot_selection = static_cast<uint16_t>(selection);
+    colour_display = 1;
+}
 
 struct PixelBox {
     int x0, y0, x1, y1;

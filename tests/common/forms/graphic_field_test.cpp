@@ -9,13 +9,14 @@
 #include "common/host/host.h"
 #include "common/host/screen_image.h"
 #include "common/program_settings.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 #include "tools/msgc/message_compiler.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,12 +39,7 @@ struct GraphicFieldTest : ::testing::Test {
     ScratchDir dir;
 
     void SetUp() override {
-        colour_scheme = colour_defaults;
-        colour_scheme.screen_fg = label;
-        colour_scheme.screen_bg = background;
-        colour_scheme.plot_data = data;
-        colour_scheme.plot_selection = selection;
-        colour_display = 1;
+        use_role_colours(label, background, data, selection);
         std::strcpy(date_format, "MDY/");
     }
     void TearDown() override {

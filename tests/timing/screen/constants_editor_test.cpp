@@ -34,12 +34,7 @@ struct ConstantsEditorTest : ::testing::Test {
     TimingScreen s;
 
     void SetUp() override {
-        colour_scheme = colour_defaults;
-        colour_scheme.screen_fg = label;
-        colour_scheme.screen_bg = background;
-        colour_scheme.plot_data = data;
-        colour_scheme.plot_selection = selection;
-        colour_display = 1;
+        use_role_colours(label, background, data, selection);
         help_file_name = snaps.file("NO-HELP.MSG");
         s.ws = ws.get();
         s.k = &k;
