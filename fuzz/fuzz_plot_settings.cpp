@@ -1,0 +1,24 @@
+// "KEL.PLT" as any bytes: the constants it gives must be ones every indicator can run
+// with.
+#include "common/files/system_parameters.h"
+#include "fuzz/fuzz_support.h"
+#include "timing/engine/indicators.h"
+#include "timing/plot_settings.h"
+
+#include <cstdlib>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
+    data_path = scratch_dir() + "\\";
+    write_input("KEL.PLT", data, size);
+    IndicatorConstants k;
+    (void)load_plot_settings(k);
+    for (int n = 0; n < indicator_constant_count; ++n) {
+        const ConstantRule& rule = constant_rules[static_cast<size_t>(n)];
+        const int16_t v = constant_at(k, n);
+        if (v < rule.minimum || v > rule.maximum) std::abort();  // a constant no dialog could set
+    }
+    compute_indicators(*ws, k, 2);
+    return 0;
+}
