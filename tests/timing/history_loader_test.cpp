@@ -274,6 +274,40 @@ TEST_F(LoaderTest, AFlatPeriodStillHasAScale) {
     EXPECT_GT(ws->djia_scale, 0);
 }
 
+// The largest price a record holds, every day: the bounds' truncations reach their
+// widest inputs (167772.14 + 5.99, past what a float holds to the hundredth) and still
+// give whole multiples of 5 with a ceiling above the floor.
+TEST_F(LoaderTest, TheLargestPricesGiveBoundsInWholeSteps) {
+    HistoryImage image(first_friday, last_friday, -1);
+    for (int16_t d = first_friday + 1; d <= last_friday; d = next_trading_day(d)) {
+        DayRecord r;
+        r.djia_high = r.djia_low = r.djia_close = 167772.14f;
+        r.nyse_high = r.nyse_low = r.nyse_close = 167772.14f;
+        r.sp_low = 0.01f;
+        r.sp_high = r.sp_close = 167772.14f;
+        image.put(d, r);
+    }
+    image.write(path());
+    ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+    struct Bounds {
+        const char* index;
+        float floor, ceiling, scale;
+    };
+    const Bounds bounds[] = {{"DJIA", ws->djia_floor, ws->djia_ceiling, ws->djia_scale},
+                             {"NYSE", ws->nyse_floor, ws->nyse_ceiling, ws->nyse_scale},
+                             {"S&P", ws->sp_floor, ws->sp_ceiling, ws->sp_scale}};
+    for (const Bounds& b : bounds) {
+        SCOPED_TRACE(b.index);
+        EXPECT_EQ(std::fmod(b.floor, 5.0f), 0.0f) << b.floor;
+        EXPECT_EQ(std::fmod(b.ceiling, 5.0f), 0.0f) << b.ceiling;
+        EXPECT_GT(b.ceiling, b.floor);
+        EXPECT_GE(b.ceiling, 167772.14f);
+        EXPECT_TRUE(std::isfinite(b.scale) && b.scale > 0) << b.scale;
+    }
+    EXPECT_EQ(ws->djia_floor, 167770.0f);
+    EXPECT_EQ(ws->sp_floor, 0.0f);
+}
+
 TEST_F(LoaderTest, ALoadReadsEachBlockOnce) {
     dense_history().write(path());
     const long before = history_stats().block_reads;

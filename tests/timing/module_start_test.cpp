@@ -121,15 +121,29 @@ TEST_F(WarningTest, ScriptRunningOutEndsWithStatusThree) {
     EXPECT_EQ(read_file(snaps.file("events.log")), "snap end\n");
 }
 
-TEST_F(WarningTest, DamagedParameterFilesStartQuietly) {
-    for (size_t length : {size_t{0}, size_t{1}, size_t{100}, size_t{211}}) {
-        SCOPED_TRACE(length);
+TEST_F(WarningTest, DamagedParameterFilesStartAsTheirBytesSay) {
+    struct Case {
+        size_t length;
+        bool warns;
+    };
+    // An empty file gives no parameters at all; a file too short to hold the holidays
+    // has no New Year's Day, so the warning shows and one key answers it.
+    constexpr Case cases[] = {{0, false}, {1, true}, {100, true}, {211, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
         write_parameters(16796);
         const std::string full = read_file(dir.file("SYSPARMS.IDX"));
-        write_file(dir.file("SYSPARMS.IDX"), full.substr(0, length));
-        // A file too short to hold the holidays has no New Year's Day: the warning shows.
-        const RunResult r = run("x");
-        EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << r.err;
+        write_file(dir.file("SYSPARMS.IDX"), full.substr(0, c.length));
+        std::filesystem::remove(snaps.file("events.log"));
+        const RunResult r = run("@snap:warning x");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (c.warns) {
+            EXPECT_NE(read_file(snaps.file("warning.txt")).find("Holiday Table Out of Date"), std::string::npos);
+            EXPECT_EQ(read_file(snaps.file("events.log")), "snap warning\nsnap exit\n");
+        } else {
+            EXPECT_EQ(read_file(snaps.file("events.log")), "");  // the display was never needed
+        }
     }
 }
 

@@ -11,43 +11,9 @@
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
+#include "timing/series_table.h"
 
 namespace {
-
-struct NamedWindowSeries {
-    const char* name;
-    WindowSeries Workspace::*member;
-};
-
-#define QOR_WINDOW(name) NamedWindowSeries{#name, &Workspace::name}
-constexpr NamedWindowSeries window_series[] = {
-    QOR_WINDOW(ema18),       QOR_WINDOW(ema7),         QOR_WINDOW(ema4),         QOR_WINDOW(close_pct),
-    QOR_WINDOW(high_pct),    QOR_WINDOW(low_pct),      QOR_WINDOW(upper_band),   QOR_WINDOW(lower_band),
-    QOR_WINDOW(djia_ema18),  QOR_WINDOW(djia_ema7),    QOR_WINDOW(djia_ema4),    QOR_WINDOW(djia_close_pct),
-    QOR_WINDOW(djia_high_pct), QOR_WINDOW(djia_low_pct), QOR_WINDOW(ema_spread), QOR_WINDOW(ad_ema),
-    QOR_WINDOW(volume_osc),  QOR_WINDOW(breadth_osc),  QOR_WINDOW(acc_dist),     QOR_WINDOW(va_pct21),
-    QOR_WINDOW(va21_slope3), QOR_WINDOW(va21_slope5),  QOR_WINDOW(va21_slope10), QOR_WINDOW(stoch21),
-    QOR_WINDOW(obv),         QOR_WINDOW(mfi14),        QOR_WINDOW(rs_sp),        QOR_WINDOW(rs_nyse),
-    QOR_WINDOW(di_diff),     QOR_WINDOW(adx_fixed),    QOR_WINDOW(adx_slope5),   QOR_WINDOW(adx_n),
-    QOR_WINDOW(adxr_n),      QOR_WINDOW(dm_index),     QOR_WINDOW(phase),        QOR_WINDOW(va_pct),
-    QOR_WINDOW(obv_pct),     QOR_WINDOW(stoch),        QOR_WINDOW(stoch_sk),     QOR_WINDOW(stoch_sd),
-    QOR_WINDOW(sk_minus_sd), QOR_WINDOW(money_flow),   QOR_WINDOW(macd),         QOR_WINDOW(macd_signal),
-    QOR_WINDOW(macdi),       QOR_WINDOW(vol_osc),      QOR_WINDOW(ad_osc),       QOR_WINDOW(ad_line),
-    QOR_WINDOW(sum_index),   QOR_WINDOW(hi_lo),        QOR_WINDOW(trin),         QOR_WINDOW(pvi),
-    QOR_WINDOW(nvi),         QOR_WINDOW(pvi_avg),      QOR_WINDOW(nvi_avg),      QOR_WINDOW(zigzag),
-};
-#undef QOR_WINDOW
-
-struct NamedHistorySeries {
-    const char* name;
-    HistorySeries Workspace::*member;
-};
-constexpr NamedHistorySeries computed_history_series[] = {
-    {"chart_high", &Workspace::chart_high},
-    {"chart_low", &Workspace::chart_low},
-    {"chart_close", &Workspace::chart_close},
-    {"volume_avg", &Workspace::volume_avg},
-};
 
 void weekdays_only(Workspace& ws) {
     int16_t day = 1000;
@@ -159,17 +125,20 @@ const ConstantSet constant_sets[] = {
     {"accepted maxima", all_constants([](int c) { return constant_rules[static_cast<size_t>(c)].maximum; })},
 };
 
+// Every real series of the series table, history and window alike.
 void expect_sound(const Workspace& ws) {
-    for (const NamedWindowSeries& s : window_series) {
-        const WindowSeries& values = ws.*s.member;
+    for (const SeriesEntry& s : window_series_table) {
+        if (s.window_reals == nullptr) continue;  // the states are checked below
+        const WindowSeries& values = ws.*s.window_reals;
         for (size_t j = 0; j < window_slots; ++j)
             if (!std::isfinite(values[j])) {
                 ADD_FAILURE() << s.name << "[" << j << "] is " << values[j];
                 break;
             }
     }
-    for (const NamedHistorySeries& s : computed_history_series) {
-        const HistorySeries& values = ws.*s.member;
+    for (const SeriesEntry& s : history_series_table) {
+        if (s.history_reals == nullptr) continue;  // counts and volumes are whole numbers
+        const HistorySeries& values = ws.*s.history_reals;
         for (size_t i = 0; i < history_slots; ++i)
             if (!std::isfinite(values[i])) {
                 ADD_FAILURE() << s.name << "[" << i << "] is " << values[i];
@@ -226,7 +195,13 @@ TEST(DegenerateSweep, RecomputingGivesTheSameSeries) {
     auto again = std::make_unique<Workspace>(*ws);
     analyse_period(*again, nyse_index);
     compute_indicators(*again, IndicatorConstants{}, nyse_index);
-    for (const NamedWindowSeries& s : window_series) EXPECT_EQ((*ws).*s.member, (*again).*s.member) << s.name;
+    for (const SeriesEntry& s : window_series_table) {
+        if (s.window_reals != nullptr) {
+            EXPECT_EQ((*ws).*s.window_reals, (*again).*s.window_reals) << s.name;
+        } else {
+            EXPECT_EQ((*ws).*s.window_states, (*again).*s.window_states) << s.name;
+        }
+    }
 }
 
 }  // namespace
