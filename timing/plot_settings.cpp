@@ -4,6 +4,9 @@
 #include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool in_range(const ConstantRule& rule, int16_t value) { return value >= rule.minimum && value <= rule.maximum; }
@@ -46,12 +49,24 @@ int load_plot_settings(IndicatorConstants& k) {
 
 int save_plot_settings(const IndicatorConstants& k) {
     const std::string path = plot_settings_path();
-    int handle = dos_open(path.c_str(), dos_read_write);
-    if (handle == dos_file_not_found) handle = dos_create(path.c_str());
-    if (handle < 0) return -1;
+    // The file is written anew and put in place whole, so that a save cut short leaves
+    // the constants as they were.  What an existing file holds after its first block
+    // stays, as a save into the file in place would have left it.
+    std::vector<uint8_t> bytes(block_bytes, 0);
+    const int old = dos_open(path.c_str(), dos_read_only);
+    if (old >= 0) {
+        const long size = dos_file_size(old);
+        if (size > block_bytes) {
+            bytes.resize(static_cast<size_t>(size));
+            if (dos_read_at(old, block_bytes, bytes.data() + block_bytes, size - block_bytes) != size - block_bytes) {
+                (void)dos_close(old);
+                return -1;
+            }
+        }
+        (void)dos_close(old);
+    }
     Block block{};
     for (int n = 0; n < indicator_constant_count; ++n) put_word(block, 2 * n, constant_at(k, n));
-    const bool written = write_block(handle, 1, block) == block_bytes;
-    const bool closed = dos_close(handle) == 0;
-    return written && closed ? 0 : -1;
+    std::copy(block.begin(), block.end(), bytes.begin());
+    return dos_replace_file(path.c_str(), bytes.data(), static_cast<long>(bytes.size())) == 0 ? 0 : -1;
 }

@@ -45,6 +45,7 @@ std::string plot_settings_path();
 int load_plot_settings(IndicatorConstants& k);
 
 // Writes the 21 constants as block 1 of the file, creating it when missing (with
-// ordinary permissions) and never truncating it.  0, or -1 when the file cannot be
-// opened or written.
+// ordinary permissions) and keeping what it holds beyond that block.  The file is
+// replaced whole (a new file renamed over it, its permissions kept), so a save that is
+// cut short leaves the file as it was.  0, or -1 when it cannot be written.
 [[nodiscard]] int save_plot_settings(const IndicatorConstants& k);

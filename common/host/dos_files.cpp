@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
@@ -14,11 +15,23 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
 
 int writes_until_failure = 0;
+int writes_until_kill = 0;
+bool kill_tears = true;
+
+// The kill hook: the write (half of it when torn), then the end of the process.
+void kill_if_due(int fd, const void* buffer, long count, long offset) {
+    if (writes_until_kill <= 0 || --writes_until_kill != 0) return;
+    const auto reached = static_cast<size_t>(kill_tears ? count / 2 : count);
+    if (offset < 0) (void)!::write(fd, buffer, reached);
+    else (void)!::pwrite(fd, buffer, reached, offset);
+    ::raise(SIGKILL);
+}
 
 char current_drive_letter() {
     const char* setting = std::getenv("QOR_CURRENT_DRIVE");
@@ -169,6 +182,7 @@ long dos_read(int handle, void* buffer, long count) {
 long dos_write(int handle, const void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
     if (writes_until_failure > 0 && --writes_until_failure == 0) return dos_access_denied;
+    kill_if_due(handle, buffer, count, -1);
     long done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
@@ -201,6 +215,7 @@ long dos_read_at(int handle, long offset, void* buffer, long count) {
 long dos_write_at(int handle, long offset, const void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
     if (writes_until_failure > 0 && --writes_until_failure == 0) return dos_access_denied;
+    kill_if_due(handle, buffer, count, offset);
     long done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
@@ -272,3 +287,55 @@ void dos_get_date(int* year, int* month, int* day) {
 }
 
 void host_fail_nth_write(int n) { writes_until_failure = n < 0 ? 0 : n; }
+void host_kill_at_nth_write(int n, bool torn) {
+    writes_until_kill = n < 0 ? 0 : n;
+    kill_tears = torn;
+}
+
+int dos_commit(int handle) {
+    if (handle < 0) return dos_invalid_handle;
+    return ::fsync(handle) == 0 ? 0 : error_from_errno(errno);
+}
+
+int dos_replace_file(const char* dos_path, const void* bytes, long count, bool private_file) {
+    char host[PATH_MAX];
+    if (!host_path_into(dos_path, host, sizeof host)) return dos_path_not_found;
+    // The file that is replaced: a link's target, so that the link stays a link.
+    char target[PATH_MAX];
+    const char* path = host;
+    if (::realpath(host, target) != nullptr) path = target;
+    mode_t perms = private_file ? 0600 : 0644;
+    struct stat old;
+    if (::stat(path, &old) == 0) {
+        if (!S_ISREG(old.st_mode)) return dos_access_denied;
+        perms = old.st_mode & 07777;
+        if (private_file) perms &= 0700;  // a file with passwords narrows to its owner, never widens
+    }
+    char temp[PATH_MAX];
+    if (std::snprintf(temp, sizeof temp, "%s.new", path) >= static_cast<int>(sizeof temp)) return dos_path_not_found;
+    // A new file of our own: whatever an earlier, interrupted save left there goes first.
+    ::unlink(temp);
+    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return error_from_errno(errno);
+    int result = 0;
+    const long written = dos_write(fd, bytes, count);
+    if (written != count) result = written < 0 ? static_cast<int>(written) : dos_access_denied;
+    if (result == 0 && ::fchmod(fd, perms) != 0) result = error_from_errno(errno);
+    if (result == 0 && ::fsync(fd) != 0) result = error_from_errno(errno);
+    if (::close(fd) != 0 && result == 0) result = error_from_errno(errno);
+    if (result == 0 && ::rename(temp, path) != 0) result = error_from_errno(errno);
+    if (result != 0) {
+        ::unlink(temp);
+        return result;
+    }
+    // The rename itself is on the disk once the folder is.
+    std::string folder = path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}

@@ -46,6 +46,17 @@ long dos_write_at(int handle, long offset, const void* buffer, long count);
 // The file's size in bytes, or a negative error.
 long dos_file_size(int handle);
 int dos_close(int handle);
+// Puts what was written through a handle on the disk before it answers (the DOS commit
+// service): 0, or a negative error.
+int dos_commit(int handle);
+// Replaces a whole file safely: the bytes go into a new file beside it, which is put on
+// the disk and then renamed over the old one, so that an interruption at any point
+// leaves either the old file or the new one, never a mixture.  The new file keeps the
+// old one's permissions (narrowed to its owner when private; a missing file is created
+// for its owner only when private, else with ordinary permissions); a link is followed
+// and its target replaced.
+// 0, or a negative error (the old file is then as it was).
+[[nodiscard]] int dos_replace_file(const char* dos_path, const void* bytes, long count, bool private_file = false);
 int dos_delete(const char* dos_path);
 // 1 when a file matching the name exists (no wildcards are needed by the system).
 int dos_file_exists(const char* dos_path);
@@ -62,3 +73,8 @@ bool host_path_into(const char* dos_path, char* out, size_t size);
 
 // Test hook: the nth write from now on (1 = the next) fails; 0 turns the hook off.
 void host_fail_nth_write(int n);
+// Test hook: the process is killed at the nth write from now on.  Torn: after half of
+// its bytes reached the file, as a power cut in the middle of a write leaves it;
+// otherwise once the write is done, as a kill leaves it (the system finishes a write
+// it has begun).
+void host_kill_at_nth_write(int n, bool torn = true);

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +153,41 @@ TEST_F(PlotSettingsTest, AFileThatCannotBeWrittenIsReported) {
     data_path = dir.path + "\\";
     host_fail_nth_write(1);
     EXPECT_EQ(save_plot_settings(k), -1);
+}
+
+// A save cut short, by a failed write or by the end of the process in the middle of
+// its write, leaves the old constants; a save that ends keeps the file's permissions.
+TEST_F(PlotSettingsTest, ASaveCutShortLeavesTheOldFile) {
+    const std::vector<uint8_t> old = file_with({{6, 14}});
+    write_file(path(), old);
+    IndicatorConstants k;
+    k.stoch_days = 30;
+
+    host_fail_nth_write(1);
+    EXPECT_EQ(save_plot_settings(k), -1);
+    host_fail_nth_write(0);
+    EXPECT_EQ(read_file(path()), std::string(old.begin(), old.end()));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        host_kill_at_nth_write(1);
+        (void)save_plot_settings(k);
+        ::_exit(0);  // not reached: the write ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(read_file(path()), std::string(old.begin(), old.end()));
+
+    ::chmod(path().c_str(), 0640);
+    ASSERT_EQ(save_plot_settings(k), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    IndicatorConstants back;
+    EXPECT_EQ(load_plot_settings(back), 0);
+    EXPECT_EQ(back.stoch_days, 30);
+    EXPECT_FALSE(std::filesystem::exists(path() + ".new"));
 }
 
 }  // namespace

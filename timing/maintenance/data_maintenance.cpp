@@ -13,6 +13,7 @@
 #include "common/forms/field_editor.h"
 #include "common/forms/number_text.h"
 #include "common/help/help_viewer.h"
+#include "common/host/dos_files.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
@@ -392,7 +393,8 @@ void data_maintenance() {
 
         if (dow_jones_test(texts) != dow_jones_pass) {
             notice = "The day was not stored: its DJIA high, low and close do not agree.";
-        } else if (write_day(handle, first_date, day, record_of(texts)) < 0) {
+        } else if (write_day(handle, first_date, day, record_of(texts)) < 0 || dos_commit(handle) != 0) {
+            // A day is on the disk before the next date is asked for: stored means kept.
             beep();
             notice = "The day was NOT stored: KEL.HST could not be written (disk full or read-only?).";
         }

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -452,6 +454,41 @@ TEST_F(WriteFailureTest, AFailedLastDateIsReportedBeforeTheEnd) {
     EXPECT_EQ(message("closing"), "KEL.HST could not be updated with the last date entered. Press any key.");
     EXPECT_EQ(beeps_before("closing"), 1);
     EXPECT_EQ(stored(first_data_day).last_date, last_entered);
+}
+
+// The process killed at each of a session's writes in turn (the two days, then the
+// header): the history opens afterwards, each day holds its old figures or the typed
+// ones (those written before the kill), and no other byte changed.
+TEST_F(WriteFailureTest, AKillAtAnyWriteLeavesEveryDayAsItWasOrAsTyped) {
+    const std::string keys = "121925 PgDn 99 Esc 122225 PgDn 77 Esc Esc";
+    const std::string original = read_file(history());
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        write_file(history(), original);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            start_headless(keys);
+            host_kill_at_nth_write(n, false);
+            data_maintenance();
+            ::_exit(0);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        const Stored header = stored(first_data_day);
+        // The header is the third write; it rises to the date offered after the second day.
+        EXPECT_EQ(header.last_date, n >= 3 ? monday_after + 1 : last_entered);
+        EXPECT_EQ(stored(last_entered).record.new_lows, 99);                // written first: always there
+        const DayRecord monday = stored(monday_after).record;
+        EXPECT_EQ(monday.new_lows, n >= 2 ? 77 : 0);
+        // Only the two days' records and the header's last date may differ.
+        std::string expected = original;
+        const std::string after = read_file(history());
+        ASSERT_GE(after.size(), expected.size());
+        size_t differing = 0;
+        for (size_t k = 0; k < expected.size(); ++k) differing += after[k] != expected[k];
+        EXPECT_LE(differing, size_t{2 * day_record_bytes + 2});
+    }
 }
 
 }  // namespace
