@@ -6,6 +6,7 @@
 #include "common/host/window/window_backend.h"
 
 void install_backends() {
+    host_check_settings();
     host_register_backend(&terminal_backend);
     host_register_backend(&headless_backend);
     host_register_backend(&window_backend);

@@ -262,21 +262,47 @@ int dos_file_exists(const char* dos_path) {
 
 int dos_current_drive() { return current_drive_letter() - 'A' + 1; }
 
-void dos_get_date(int* year, int* month, int* day) {
+int today_setting(int* year, int* month, int* day, std::string* why) {
     const std::string today = host_setting("QOR_TODAY");
-    int m = 0, d = 0, y = 0;
-    if (!today.empty() && std::sscanf(today.c_str(), "%d/%d/%d", &m, &d, &y) == 3 && m >= 1 &&
-        m <= 12 && d >= 1 && d <= 31 && y >= 1980 && y <= 2099) {
-        *year = y;
-        *month = m;
-        *day = d;
-        return;
+    if (today.empty()) return 1;
+    int m = 0, d = 0, y = 0, used = 0;
+    char text[160];
+    if (std::sscanf(today.c_str(), "%2d/%2d/%4d%n", &m, &d, &y, &used) != 3 || used != static_cast<int>(today.size()) ||
+        today.size() != 10) {
+        std::snprintf(text, sizeof text, "QOR_TODAY=%.40s is refused: the form is MM/DD/YYYY.",
+                      today.c_str());
+        *why = text;
+        return -1;
     }
-    static bool warned = false;
-    if (!today.empty() && !warned) {
-        warned = true;
-        std::fprintf(stderr, "QOR_TODAY=%s is not a date of the form MM/DD/YYYY; using the host's date.\n",
-                     today.c_str());
+    static constexpr int month_days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (m < 1 || m > 12 || d < 1 || d > month_days[m - 1] || (m == 2 && d == 29 && !leap)) {
+        std::snprintf(text, sizeof text, "QOR_TODAY=%s is refused: there is no such date.", today.c_str());
+        *why = text;
+        return -1;
+    }
+    // The calendar's two-digit years reach from 1970 to 2069, and its day numbers end on
+    // 09/16/2069.
+    if (y < 1970 || y > 2069 || (y == 2069 && (m > 9 || (m == 9 && d > 16)))) {
+        std::snprintf(text, sizeof text, "QOR_TODAY=%s is refused: dates run from 01/01/1970 to 09/16/2069.",
+                      today.c_str());
+        *why = text;
+        return -1;
+    }
+    *year = y;
+    *month = m;
+    *day = d;
+    return 0;
+}
+
+void dos_get_date(int* year, int* month, int* day) {
+    std::string why;
+    const int setting = today_setting(year, month, day, &why);
+    if (setting == 0) return;
+    if (setting < 0) {
+        // Programs check their settings at start; a tool that did not is ended here.
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::exit(2);
     }
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -63,8 +63,12 @@ int dos_file_exists(const char* dos_path);
 
 // The current drive: 1 for A, 2 for B, 3 for C, ...
 int dos_current_drive();
-// Today's date (QOR_TODAY=MM/DD/YYYY fixes it).
+// Today's date (QOR_TODAY=MM/DD/YYYY fixes it).  A QOR_TODAY that is no date the
+// system can take ends the program with its reason on standard error (status 2).
 void dos_get_date(int* year, int* month, int* day);
+// The date QOR_TODAY sets: 0 with the date, 1 when it is not set, -1 with the reason (one
+// sentence naming the setting) when it is refused.
+int today_setting(int* year, int* month, int* day, std::string* why);
 
 // The host path a DOS path maps to (for messages and tools).
 std::string host_path_of(const char* dos_path);

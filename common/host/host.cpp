@@ -1,6 +1,8 @@
 // The host layer's shared state: video memory, the key queue, backend choice.
 #include "common/host/host.h"
 
+#include "common/host/dos_files.h"
+
 #include "common/host/graphics_texts.h"
 #include "common/host/settings.h"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -343,6 +346,26 @@ uint32_t host_ticks() {
     const auto now = steady_clock::now().time_since_epoch();
     const double seconds = duration<double>(now).count();
     return static_cast<uint32_t>(static_cast<uint64_t>(seconds * 18.2065) & 0xFFFFFFFFu);
+}
+
+void host_check_settings() {
+    std::string why;
+    int y = 0, m = 0, d = 0;
+    if (today_setting(&y, &m, &d, &why) < 0) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::exit(2);
+    }
+    const std::string snapshots = host_setting("QOR_SNAPSHOT_DIR");
+    if (!snapshots.empty()) {
+        struct stat st;
+        const char* reason = nullptr;
+        if (::stat(snapshots.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) reason = "there is no such folder";
+        else if (::access(snapshots.c_str(), W_OK | X_OK) != 0) reason = "the folder cannot be written";
+        if (reason != nullptr) {
+            std::fprintf(stderr, "QOR_SNAPSHOT_DIR=%s is refused: %s.\n", snapshots.c_str(), reason);
+            std::exit(2);
+        }
+    }
 }
 
 void host_exit(int status) {

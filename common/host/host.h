@@ -196,6 +196,10 @@ struct Backend {
 // host opens it when a program sets a graphics mode and closes it on the return to a
 // text mode; keys come from it while it is open.
 void host_register_backend(const Backend* backend);
+// Checks the host settings a program reads as it runs (QOR_TODAY, QOR_SNAPSHOT_DIR): a
+// setting that cannot be used ends the program before it shows anything, with one line
+// on standard error naming the setting and the reason, and status 2.
+void host_check_settings();
 // The backend in use (opening the display if needed); for tests and diagnostics.
 const Backend* host_backend();
 // Forget the open backend (tests that run several programs in one process).
