@@ -6,6 +6,7 @@
 #include "common/host/host.h"
 #include "common/tui/text_screen.h"
 
+#include <algorithm>
 #include <vector>
 
 std::string help_file_name;
@@ -31,7 +32,9 @@ void show_page(const TextArea& area, const MessageLines& lines, size_t first) {
                   area.last_col + 1, 0);
     size_t k = first;
     for (int row = 0; row < area.per_page; ++row) {
-        put_text_at(area.top + row, area.first_col, c.help_text_fg, c.help_text_bg, lines[k].text.c_str());
+        // A line longer than the window (only a damaged file has one) is cut at its edge.
+        const std::string text = lines[k].text.substr(0, static_cast<size_t>(std::max(0, area.last_col - area.first_col + 1)));
+        put_text_at(area.top + row, area.first_col, c.help_text_fg, c.help_text_bg, text.c_str());
         if (lines[k].mark == '>') break;
         k = (k + 1) % lines.size();
     }

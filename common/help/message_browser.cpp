@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -97,7 +98,9 @@ void draw_message(const MessageGeometry& g, const MessageLines& lines, const Met
     size_t k = lines.size() > 1 ? 1 : 0;
     for (int n = 0; n < g.bottom - g.top - 1; ++n) {
         const int row = g.top + 1 + n;
-        draw_text(0, lines[k].text.c_str(), colour, x, px(static_cast<float>(row) * m.h) - 2);
+        // A line longer than the window (only a damaged file has one) is cut at its edge.
+        const std::string text = lines[k].text.substr(0, static_cast<size_t>(std::max(0, g.right - g.left)));
+        draw_text(0, text.c_str(), colour, x, px(static_cast<float>(row) * m.h) - 2);
         if (lines[k].mark == '>') break;
         k = (k + 1) % lines.size();
     }

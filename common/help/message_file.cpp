@@ -45,6 +45,11 @@ int read_message(int handle, int n, MessageGeometry* geometry, MessageLines* lin
     geometry->left = index[at + 5];
     geometry->right = index[at + 6];
     geometry->style = index[at + 7];
+    // A window that does not fit the 25 x 80 screen is a damaged entry: nothing of it is
+    // drawn.
+    if (geometry->top > geometry->bottom || geometry->bottom > 24 || geometry->left > geometry->right ||
+        geometry->right > 79)
+        return not_found(geometry, lines);
 
     const std::vector<ChainLine> chain = read_text_chain(handle, start);
     if (chain.empty()) return not_found(geometry, lines);

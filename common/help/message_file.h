@@ -47,5 +47,6 @@ using MessageLines = std::vector<MessageLine>;
 
 constexpr int messages_per_index_block = 63;
 
-// 0 when message n was found and loaded, 1 otherwise (geometry all zero, title empty).
+// 0 when message n was found and loaded, 1 otherwise (geometry all zero, title empty);
+// an entry whose window does not fit the 25 x 80 screen is not found.
 int read_message(int handle, int n, MessageGeometry* geometry, MessageLines* lines);

@@ -134,8 +134,9 @@ TEST_F(HelpViewerTest, NarrowWindowsAndHeaderOnlyMessages) {
     ASSERT_GE(show_help(0), 0);
     show_help(2);
     show_help(3);
-    // margin 1: the text starts at column 11 (and runs on past the frame)
-    EXPECT_EQ(cells(snap("narrow"), 4, 10, 7), " line 1");   // the clearing takes the frame columns too
+    // margin 1: the text starts at column 11 and is cut at the window's edge (column 12);
+    // the clearing takes the frame columns too
+    EXPECT_EQ(cells(snap("narrow"), 4, 10, 7), " li    ");
     // A chain with only the header line shows the header itself.
     EXPECT_NE(row(snap("header"), 3).find("MESSAGE 3"), std::string::npos);
     EXPECT_NE(row(snap("header"), 24).find("Press any key to exit help message."), std::string::npos);
