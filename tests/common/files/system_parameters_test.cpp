@@ -2,6 +2,7 @@
 
 #include "common/files/calendar.h"
 #include "common/help/help_viewer.h"
+#include "common/help/parameter_loader.h"
 #include "common/host/host.h"
 #include "tests/support/test_support.h"
 
