@@ -30,7 +30,7 @@ struct Menu {
     int count = 0;                 // number of items
     int current = 0;               // the item highlighted; the choice; -1 after a cancel
     const char* title = "";        // on the box's top line
-    const int* help = nullptr;     // one help message a item
+    const int* help = nullptr;     // one help message for each item
     const char* const* items = nullptr;  // count * lines texts: every first line, then every second line
 };
 
