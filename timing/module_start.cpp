@@ -3,6 +3,7 @@
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
 #include "common/help/help_viewer.h"
+#include "common/help/parameter_loader.h"
 #include "common/program_settings.h"
 #include "timing/maintenance/data_maintenance.h"
 #include "timing/screen/timing_screen.h"

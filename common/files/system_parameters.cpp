@@ -1,10 +1,8 @@
 #include "common/files/system_parameters.h"
 
 #include "common/files/calendar.h"
-#include "common/help/help_viewer.h"
 #include "common/host/dos_files.h"
 #include "common/program_settings.h"
-#include "common/tui/text_screen.h"
 
 #include <cstddef>
 
@@ -22,9 +20,6 @@ constexpr uint16_t ColourScheme::*colour_members[colour_word_count] = {
     &ColourScheme::plot_price,     &ColourScheme::plot_close,     &ColourScheme::plot_ranges,
     &ColourScheme::plot_bands,     &ColourScheme::plot_within,    &ColourScheme::plot_outside,
 };
-
-// The help file name the switch put aside ("" when there was none).
-std::string remembered_help_name;
 
 }  // namespace
 
@@ -91,38 +86,25 @@ void encode_parameter_block(Block& block, const ParameterStrings& strings) {
         put_word(block, holiday_table_offset + 2 * static_cast<int>(k), holiday_table.day[k]);
 }
 
+long read_parameter_block(Block& block) {
+    const int handle = dos_open("SYSPARMS.IDX", dos_read_write);
+    if (handle < 0) return handle;
+    const long got = read_block(handle, 1, block);
+    (void)dos_close(handle);
+    return got < 0 ? 0 : got;
+}
+
 int save_parameter_block(const Block& block) {
     const int handle = dos_open("SYSPARMS.IDX", dos_read_write);
-    if (handle < 0) return -1;
+    if (handle < 0) return parameter_file_missing;
+    const bool narrowed = dos_make_private(handle) == 0;
     const long written = write_block(handle, 1, block);
     const int closed = dos_close(handle);
-    return written == block_bytes && closed == 0 ? 0 : -1;
+    return narrowed && written == block_bytes && closed == 0 ? 0 : parameter_file_unwritable;
 }
 
 bool holidays_outdated(int16_t today) {
     return holiday_table.day[7] < today || holiday_table.day[0] == 0;
-}
-
-void load_system_parameters() {
-    const int16_t today = today_day_number();
-    ParameterStrings strings;
-    const int handle = dos_open("SYSPARMS.IDX", dos_read_write);
-    if (handle < 0) return;
-    Block block{};
-    if (read_block(handle, 1, block) <= 0) {
-        (void)dos_close(handle);
-        return;
-    }
-    decode_parameter_block(block, strings, true);
-    (void)dos_close(handle);
-    apply_parameters(strings);
-    if (holidays_outdated(today)) {
-        use_library_help();
-        clear_screen(colour_scheme.screen_fg, colour_scheme.screen_bg);
-        show_help(1);
-        restore_module_help();
-    }
-    // The strings go out of scope here; the passwords live on only in the parameters.
 }
 
 Block default_parameter_block(int drive, int board, int mode, int colour, int16_t today) {
@@ -177,21 +159,6 @@ Block default_parameter_block(int drive, int board, int mode, int colour, int16_
         put_word(block, holiday_table_offset + 2 * k, date_to_day(text.c_str()));
     }
     return block;
-}
-
-void use_library_help() {
-    remembered_help_name = help_file_name;
-    if (!remembered_help_name.empty()) show_help(-1);
-    help_file_name = "QORLIB.MSG";
-    show_help(0);
-}
-
-void restore_module_help() {
-    show_help(-1);
-    if (!remembered_help_name.empty()) {
-        help_file_name = remembered_help_name;
-        show_help(0);
-    }
 }
 
 void reset_system_parameters() {

@@ -21,10 +21,11 @@
 //   212    20   holiday table: 10 signed words, day numbers (<= 0: no date)
 //   232    280  not used; kept as read
 //
-// Texts are NUL-padded; a text as long as its field has no NUL.  The loader gives every
-// program its data path, board and printer codes, colour scheme and holidays; only the
-// set-up program writes the file, always into the block it read, so bytes the layout
-// does not describe survive every save.
+// Texts are NUL-padded; a text as long as its field has no NUL.  This is the file's codec
+// and its plain reads and writes; the loading step that every program runs at start,
+// with its outdated-holiday warning, sits above it (common/help/parameter_loader.h).
+// Only the set-up program writes the file, always into the block it read, so bytes the
+// layout does not describe survive every save.
 #pragma once
 
 #include "common/files/block_file.h"
@@ -91,12 +92,17 @@ constexpr uint16_t init_mark_value = 253;
 void decode_parameter_block(const Block& block, ParameterStrings& strings, bool with_strings);
 void apply_parameters(const ParameterStrings& strings);
 void encode_parameter_block(Block& block, const ParameterStrings& strings);
-// Writes the block over block 1 of an existing "SYSPARMS.IDX"; 0, or -1 when the file
-// cannot be opened or written (the file is never created here, so its permissions stay).
+// Reads block 1 of "SYSPARMS.IDX" into the block (the bytes past a short file's end
+// stay as they were): the bytes read (1 to 512), 0 when the file holds nothing, or a
+// negative DOS error when it cannot be opened.
+[[nodiscard]] long read_parameter_block(Block& block);
+// Writes the block over block 1 of an existing "SYSPARMS.IDX"; 0, -1 when the file
+// cannot be opened, -2 when it cannot be written.  The file is never created here; one
+// that others could read is narrowed to its owner (it holds two passwords), and its
+// permissions are never widened.
 [[nodiscard]] int save_parameter_block(const Block& block);
-// Reads the file into the process-wide parameters and warns when the holiday table is
-// out of date (message 1 of the library help file).
-void load_system_parameters();
+constexpr int parameter_file_missing = -1;
+constexpr int parameter_file_unwritable = -2;
 // True when the holiday table needs this year's dates: Christmas before today, or no
 // New Year's Day.
 bool holidays_outdated(int16_t today);
@@ -105,10 +111,6 @@ bool holidays_outdated(int16_t today);
 // board text of board_code, the default printer, port and flags, today as created_day,
 // the colour scheme chosen from the display, the init mark and the 1990 holidays.
 Block default_parameter_block(int drive, int board, int mode, int colour, int16_t today);
-
-// The help-file switch of the loader and of the set-up screens.
-void use_library_help();
-void restore_module_help();
 
 // Back to the start values (tests).
 void reset_system_parameters();

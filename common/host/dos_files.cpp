@@ -260,6 +260,28 @@ int dos_file_exists(const char* dos_path) {
     return host_path_into(dos_path, host, sizeof host) && ::stat(host, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
+int dos_find_first(const char* dos_path) {
+    char host[PATH_MAX];
+    if (!host_path_into(dos_path, host, sizeof host)) return dos_path_not_found;
+    struct stat st;
+    if (::stat(host, &st) == 0) return S_ISDIR(st.st_mode) ? dos_file_not_found : 0;
+    // Not there: the answer depends on whether its folder is.
+    char* slash = std::strrchr(host, '/');
+    if (slash == nullptr) return dos_file_not_found;
+    if (slash == host) return dos_file_not_found;  // the root folder is always there
+    *slash = '\0';
+    return ::stat(host, &st) == 0 && S_ISDIR(st.st_mode) ? dos_file_not_found : dos_path_not_found;
+}
+
+int dos_make_private(int handle) {
+    if (handle < 0) return dos_invalid_handle;
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return error_from_errno(errno);
+    const mode_t kept = st.st_mode & 07700;
+    if ((st.st_mode & 077) == 0) return 0;
+    return ::fchmod(handle, kept) == 0 ? 0 : error_from_errno(errno);
+}
+
 int dos_current_drive() { return current_drive_letter() - 'A' + 1; }
 
 int today_setting(int* year, int* month, int* day, std::string* why) {

@@ -2,6 +2,7 @@
 
 #include "common/files/calendar.h"
 #include "common/help/help_viewer.h"
+#include "common/help/parameter_loader.h"
 #include "common/host/host.h"
 #include "tests/support/test_support.h"
 
@@ -110,6 +111,23 @@ TEST_F(SystemParametersTest, SaveWritesOnlyAnExistingFileAndKeepsItsPermissions)
     struct stat st;
     ASSERT_EQ(::stat(dir.file("SYSPARMS.IDX").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A file others could read (an older installation's) is narrowed to its owner.
+    ASSERT_EQ(::chmod(dir.file("SYSPARMS.IDX").c_str(), 0644), 0);
+    EXPECT_EQ(save_parameter_block(block), 0);
+    ASSERT_EQ(::stat(dir.file("SYSPARMS.IDX").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SystemParametersTest, ReadingTheFileTellsMissingFromEmpty) {
+    Block block{};
+    EXPECT_LT(read_parameter_block(block), 0);
+    write_file(dir.file("SYSPARMS.IDX"), "");
+    EXPECT_EQ(read_parameter_block(block), 0);
+    write_file(dir.file("SYSPARMS.IDX"), std::string(100, 'a'));
+    block.fill(7);
+    EXPECT_EQ(read_parameter_block(block), 100);
+    EXPECT_EQ(block[99], 'a');
+    EXPECT_EQ(block[100], 7);   // past a short file's end the block stays as it was
 }
 
 // A parameter file with the given Christmas and New Year's Day entries.

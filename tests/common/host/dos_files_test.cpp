@@ -65,6 +65,48 @@ TEST_F(DosFilesTest, FilesOpenReadWriteAndFail) {
     EXPECT_EQ(dos_file_exists("C:\\QOR\\SECRET.IDX"), 0);
 }
 
+TEST_F(DosFilesTest, FindFirstTellsAMissingFileFromAMissingFolder) {
+    struct Case {
+        const char* path;
+        int result;
+    };
+    constexpr Case cases[] = {
+        {"C:\\QOR\\DATA\\KEL.HST", 0},
+        {"C:\\QOR\\DATA\\temp.x", dos_file_not_found},
+        {"C:\\QOR\\temp.x", dos_file_not_found},
+        {"C:\\temp.x", dos_file_not_found},
+        {"C:\\NOWHERE\\temp.x", dos_path_not_found},
+        {"C:\\QOR\\DATA\\KEL.HST\\temp.x", dos_path_not_found},   // a file is no folder
+        {"D:\\QOR\\DATA\\temp.x", dos_path_not_found},
+        {"C:\\QOR\\DATA", dos_file_not_found},                  // a folder is not a file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(dos_find_first(c.path), c.result);
+    }
+}
+
+TEST_F(DosFilesTest, MakingAFilePrivateOnlyEverNarrowsIt) {
+    struct Case {
+        mode_t before, after;
+    };
+    constexpr Case cases[] = {{0644, 0600}, {0666, 0600}, {0640, 0600}, {0600, 0600}, {0700, 0700}, {0604, 0600}};
+    const std::string path = drive_c.path + "/SYSPARMS.IDX";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        write_file(path, "x");
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        const int h = dos_open(path.c_str(), dos_read_write);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(dos_make_private(h), 0);
+        EXPECT_EQ(dos_close(h), 0);
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+    }
+    EXPECT_EQ(dos_make_private(-1), dos_invalid_handle);
+}
+
 TEST_F(DosFilesTest, TodayCanBePinned) {
     ::setenv("QOR_TODAY", "02/29/2024", 1);
     int y = 0, m = 0, d = 0;

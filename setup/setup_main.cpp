@@ -1,0 +1,129 @@
+#include "setup/setup_main.h"
+
+#include "common/files/calendar.h"
+#include "common/forms/colour_roles.h"
+#include "common/help/help_viewer.h"
+#include "common/help/parameter_loader.h"
+#include "common/host/dos_files.h"
+#include "common/host/host.h"
+#include "common/program_settings.h"
+#include "common/tui/text_screen.h"
+#include "setup/colour_screen.h"
+#include "setup/holiday_screen.h"
+#include "setup/parameter_screen.h"
+
+#include <cstdio>
+
+namespace {
+
+// A message on the message line, with a beep, until a key is pressed.  A scheme whose
+// prompt colours are one colour on itself (no file was loaded) still shows it.
+void report(const char* text) {
+    ColourPair c = input_colours();
+    if (c.fg == c.bg) c = {0, 7};
+    set_cursor(message_row, 0);
+    put_cells(text_columns, ' ', c.fg, c.bg);
+    put_text_centred(text, c.fg, c.bg);
+    beep();
+    flush_keys();
+    int code = 0;
+    (void)read_key(&code);
+    set_cursor(message_row, 0);
+    put_cells(text_columns, ' ', colour_scheme.screen_fg, colour_scheme.screen_bg);
+}
+
+}  // namespace
+
+int save_or_report(const Block& block) {
+    const int saved = save_parameter_block(block);
+    if (saved == parameter_file_missing)
+        report("SYSPARMS.IDX was not found: nothing was saved. Initialise it first; press a key.");
+    else if (saved != 0)
+        report("SYSPARMS.IDX could not be written: nothing was saved. Press a key.");
+    return saved;
+}
+
+void create_default_parameters() {
+    const int16_t today = today_day_number();
+    use_library_help();
+    bool accepted = false;
+    {
+        Block block{};
+        ParameterStrings strings;
+        const long got = read_parameter_block(block);
+        if (got > 0) {
+            decode_parameter_block(block, strings, true);
+            apply_parameters(strings);
+            (void)warn_if_holidays_outdated(today);
+            accepted = init_mark == init_mark_value;
+        }
+        // A file that holds nothing, or no mark, is damaged: it is made anew.
+        if (got >= 0 && !accepted) (void)dos_delete("SYSPARMS.IDX");
+    }
+    if (!accepted) {
+        const Block block = default_parameter_block(dos_current_drive(), board_code, text_mode, colour_display, today);
+        const int handle = dos_create("SYSPARMS.IDX", true);
+        if (handle < 0) {
+            report("SYSPARMS.IDX could not be created: nothing was saved. Press a key.");
+        } else {
+            const bool written = write_block(handle, 1, block) == block_bytes;
+            const bool closed = dos_close(handle) == 0;
+            if (written && closed) {
+                ParameterStrings none;
+                decode_parameter_block(block, none, false);
+                edit_system_parameters();
+            } else {
+                // A half-written file would pass for a sound one at the next start.
+                (void)dos_delete("SYSPARMS.IDX");
+                report("SYSPARMS.IDX could not be written: nothing was saved. Press a key.");
+            }
+        }
+    }
+    if (help_file_name == "QORLIB.MSG") restore_module_help();
+}
+
+void edit_file_section(int which) {
+    ParameterStrings strings;
+    Block block{};
+    if (read_parameter_block(block) >= 0) decode_parameter_block(block, strings, true);
+    if (which == 1) edit_holidays();
+    else edit_colours(board_code, colour_display);
+    encode_parameter_block(block, strings);
+    (void)save_or_report(block);
+}
+
+int setup_main(int argc, const char* const* argv) {
+    // Only the menu program starts the set-up program, always with seven arguments.
+    if (argc < 8 || argv[1][0] != 'S') {
+        std::printf("Please type DODI <CR> to Start QOR Brasquillion\n");
+        return 0;
+    }
+    end_date = static_cast<int16_t>(decimal_value(argv[2]));
+    text_mode = static_cast<int16_t>(decimal_value(argv[5]));
+    board_code = static_cast<int16_t>(decimal_value(argv[6]));
+    colour_display = static_cast<int16_t>(decimal_value(argv[7]));
+    std::snprintf(date_format, sizeof date_format, "MDY/");
+    help_file_name = "KEL.MSG";
+
+    if (argv[3][0] == '0') {
+        create_default_parameters();
+    } else {
+        load_system_parameters();
+        switch (argv[4][0]) {
+            case '1': edit_system_parameters(); break;
+            case '2': edit_file_section(1); break;
+            case '3':
+                if (text_mode == 3) {
+                    edit_file_section(0);
+                } else {
+                    show_help(0);
+                    show_help(20);
+                    show_help(-1);
+                }
+                break;
+            default: break;
+        }
+    }
+    show_help(-1);
+    return 0;
+}
