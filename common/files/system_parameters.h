@@ -99,7 +99,8 @@ void encode_parameter_block(Block& block, const ParameterStrings& strings);
 // Writes the block over block 1 of an existing "SYSPARMS.IDX"; 0, -1 when the file
 // cannot be opened, -2 when it cannot be written.  The file is never created here; one
 // that others could read is narrowed to its owner (it holds two passwords), and its
-// permissions are never widened.
+// permissions are never widened.  The file is replaced whole (a new file renamed over
+// it, what it holds after block 1 kept), so a save cut short leaves it as it was.
 [[nodiscard]] int save_parameter_block(const Block& block);
 constexpr int parameter_file_missing = -1;
 constexpr int parameter_file_unwritable = -2;

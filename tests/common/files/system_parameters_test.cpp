@@ -1,5 +1,7 @@
 #include "common/files/system_parameters.h"
 
+#include "common/host/dos_files.h"
+
 #include "common/files/calendar.h"
 #include "common/help/help_viewer.h"
 #include "common/help/parameter_loader.h"
@@ -8,6 +10,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +119,33 @@ TEST_F(SystemParametersTest, SaveWritesOnlyAnExistingFileAndKeepsItsPermissions)
     EXPECT_EQ(save_parameter_block(block), 0);
     ASSERT_EQ(::stat(dir.file("SYSPARMS.IDX").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A save cut short by a failed write, or by the end of the process in the middle of its
+// write, leaves the parameters as they were.
+TEST_F(SystemParametersTest, ASaveCutShortLeavesTheOldFile) {
+    Block old{};
+    encode_parameter_block(old, sample_strings());
+    write_file(dir.file("SYSPARMS.IDX"), std::vector<uint8_t>(old.begin(), old.end()));
+    ASSERT_EQ(::chmod(dir.file("SYSPARMS.IDX").c_str(), 0600), 0);
+    Block changed = old;
+    changed[0] = 'D';
+    host_fail_nth_write(1);
+    EXPECT_EQ(save_parameter_block(changed), -2);
+    host_fail_nth_write(0);
+    EXPECT_EQ(read_file(dir.file("SYSPARMS.IDX")), std::string(old.begin(), old.end()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        host_kill_at_nth_write(1);
+        (void)save_parameter_block(changed);
+        ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(read_file(dir.file("SYSPARMS.IDX")), std::string(old.begin(), old.end()));
+    EXPECT_EQ(save_parameter_block(changed), 0);
+    EXPECT_EQ(read_file(dir.file("SYSPARMS.IDX"))[0], 'D');
 }
 
 TEST_F(SystemParametersTest, ReadingTheFileTellsMissingFromEmpty) {
