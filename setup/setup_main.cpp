@@ -13,6 +13,7 @@
 #include "setup/parameter_screen.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -103,6 +104,14 @@ int setup_main(int argc, const char* const* argv) {
     board_code = static_cast<int16_t>(decimal_value(argv[6]));
     colour_display = static_cast<int16_t>(decimal_value(argv[7]));
     std::snprintf(date_format, sizeof date_format, "MDY/");
+    // The screens' help and every report come from the message files: without them the
+    // program says so before it shows anything.
+    for (const char* file : {"KEL.MSG", "QORLIB.MSG"}) {
+        const std::string problem = message_file_problem(file);
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "setup: the message file %s in this folder cannot be used: %s.\n", file, problem.c_str());
+        return 2;
+    }
     help_file_name = "KEL.MSG";
 
     if (argv[3][0] == '0') {

@@ -9,6 +9,7 @@
 #include "timing/screen/timing_screen.h"
 
 #include <cstdio>
+#include <string>
 
 int module_main(int argc, const char* const* argv) {
     // Only the menu program starts the module, always with seven arguments.
@@ -22,6 +23,14 @@ int module_main(int argc, const char* const* argv) {
     colour_display = static_cast<int16_t>(decimal_value(argv[7]));
 
     std::snprintf(date_format, sizeof date_format, "MDY/");
+    // The module cannot tell the user anything without its messages: it says so before
+    // it shows anything.
+    for (const char* file : {"ZADERE1.DAZ", "QORLIB.MSG"}) {
+        const std::string problem = message_file_problem(file);
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "timing: the message file %s in this folder cannot be used: %s.\n", file, problem.c_str());
+        return 2;
+    }
     help_file_name = "ZADERE1.DAZ";
     show_help(0);
     load_system_parameters();

@@ -1,5 +1,6 @@
 #include "common/help/help_viewer.h"
 
+#include "common/files/block_file.h"
 #include "common/files/system_parameters.h"
 #include "common/help/message_file.h"
 #include "common/host/dos_files.h"
@@ -108,6 +109,17 @@ int open_help_file() {
         read_key(&code);
     }
     return handle < 0 ? -1 : handle;
+}
+
+std::string message_file_problem(const char* dos_path) {
+    const int handle = dos_open(dos_path, dos_read_only);
+    if (handle == dos_file_not_found || handle == dos_path_not_found) return "there is no such file";
+    if (handle < 0) return "it cannot be read";
+    const long size = dos_file_size(handle);
+    (void)dos_close(handle);
+    // Every message file begins with a whole index block.
+    if (size < block_bytes) return "it is damaged: shorter than its index block";
+    return "";
 }
 
 int show_help(int n) {

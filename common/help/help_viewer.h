@@ -17,3 +17,8 @@ int show_help(int n);
 // files are open already the message line says so and waits for a key; any other
 // failure is silent.  The graphics message browser opens its own handle this way.
 int open_help_file();
+
+// Whether a message file a program needs can serve it: "" when it can, otherwise the
+// reason in a few words ("there is no such file", "it cannot be read", "it is damaged:
+// shorter than its index block").
+std::string message_file_problem(const char* dos_path);

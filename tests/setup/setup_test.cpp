@@ -176,6 +176,19 @@ TEST_F(SetupTest, TheArgumentsChooseTheJob) {
 
 // [initialisation]
 
+TEST_F(SetupTest, AMissingMessageFileIsNamedBeforeAnythingIsShown) {
+    for (const char* file : {"KEL.MSG", "QORLIB.MSG"}) {
+        SCOPED_TRACE(file);
+        const std::string kept = read_file(dir.file(file));
+        std::filesystem::remove(dir.file(file));
+        const RunResult r = job('1', "Esc");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("setup: the message file ") + file + " in this folder cannot be used: there is no such file.\n");
+        EXPECT_FALSE(std::filesystem::exists(snaps.file("events.log")));  // nothing was shown
+        write_file(dir.file(file), kept);
+    }
+}
+
 TEST_F(SetupTest, InitialisationOnDriveDWritesTheDefaultFileForItsOwnerOnly) {
     ScratchDir drive_d;
     std::filesystem::create_directories(drive_d.file("QOR/DATA"));

@@ -26,11 +26,43 @@ TEST(ModuleStartTest, OnlyTheMenuProgramsStartRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0] + " with " + std::to_string(c.args.size()));
         ScratchDir dir;
+        for (const char* file : {"ZADERE1.DAZ", "QORLIB.MSG"}) std::filesystem::copy_file(bin_path(file), dir.file(file));
         // No display and no terminal: a start that shows nothing needs neither.
         const RunResult r = run_program("timing", c.args, dir.path, {});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.refused ? refusal : "");
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path));   // no file was touched
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) files += entry.is_regular_file();
+        EXPECT_EQ(files, 2u);   // no file was made
+    }
+}
+
+// Without its message files the module could tell its user nothing: it says so on
+// standard error, in one line, before it shows anything.
+TEST(ModuleStartTest, MissingOrDamagedMessageFilesAreNamed) {
+    struct Case {
+        const char* file;
+        long size;  // -1: missing
+        const char* reason;
+    };
+    constexpr Case cases[] = {
+        {"ZADERE1.DAZ", -1, "there is no such file"},
+        {"ZADERE1.DAZ", 100, "it is damaged: shorter than its index block"},
+        {"QORLIB.MSG", -1, "there is no such file"},
+        {"QORLIB.MSG", 0, "it is damaged: shorter than its index block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.size));
+        ScratchDir dir;
+        for (const char* file : {"ZADERE1.DAZ", "QORLIB.MSG"}) std::filesystem::copy_file(bin_path(file), dir.file(file));
+        if (c.size < 0) std::filesystem::remove(dir.file(c.file));
+        else std::filesystem::resize_file(dir.file(c.file), static_cast<uintmax_t>(c.size));
+        const RunResult r = run_program("timing", {"S", "17158", "0", "2", "3", "5", "1"}, dir.path,
+                                        {{"QOR_DISPLAY", "headless"}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("timing: the message file ") + c.file + " in this folder cannot be used: " +
+                             c.reason + ".\n");
+        EXPECT_EQ(r.out, "");
     }
 }
 

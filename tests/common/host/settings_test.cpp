@@ -2,12 +2,14 @@
 // line that names the setting and the reason.
 #include "tests/support/test_support.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(HostSettingsTest, SettingsThatCannotBeUsedAreRefusedInOneLine) {
     ScratchDir dir;
+    for (const char* file : {"ZADERE1.DAZ", "QORLIB.MSG"}) std::filesystem::copy_file(bin_path(file), dir.file(file));
     struct Case {
         const char* setting;
         std::string value;
