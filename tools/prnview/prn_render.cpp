@@ -55,10 +55,13 @@ struct Renderer {
     void fill(double x0, double y0, double x1, double y1) {
         if (!(x1 > 0 && y1 > 0) || y0 > longest_page_in) return;
         PrintedPage& p = page();
-        const int px0 = std::max(0, static_cast<int>(std::floor(x0 * prn_dpi)));
-        const int py0 = std::max(0, static_cast<int>(std::floor(y0 * prn_dpi)));
-        const int px1 = std::min(p.width, std::max(px0 + 1, static_cast<int>(std::floor(x1 * prn_dpi))));
-        int py1 = std::max(py0 + 1, static_cast<int>(std::floor(y1 * prn_dpi)));
+        // Positions in inches are sums of fractions: a hair of slack keeps 2/75 inch two
+        // dots of 75 dpi wide.
+        const auto px = [](double v) { return static_cast<int>(std::floor(v * prn_dpi + 1e-6)); };
+        const int px0 = std::max(0, px(x0));
+        const int py0 = std::max(0, px(y0));
+        const int px1 = std::min(p.width, std::max(px0 + 1, px(x1)));
+        int py1 = std::max(py0 + 1, px(y1));
         if (px0 >= p.width) return;
         if (py1 > p.height) {
             const int grown = std::min(static_cast<int>(longest_page_in * prn_dpi), py1 + prn_dpi);
