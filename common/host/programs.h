@@ -13,6 +13,7 @@
 // cannot be executed is reported as -1, never as a started program that failed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>

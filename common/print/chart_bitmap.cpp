@@ -5,6 +5,7 @@
 #include "common/print/printer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 int section_counter = 0;

@@ -141,6 +141,21 @@ TEST_F(ChartPrintoutTest, TheStreamsOpenWithTheSetUpOfTheirKindAndTheTitle) {
     EXPECT_EQ(count_of(read_file(dir.file("oth.prn")), esc("K") + "\xe0\x01"), 17u + 66u + 7u);
 }
 
+TEST_F(ChartPrintoutTest, TheHplLegendFollowsTheGraphsWithItsLinesSeparatedByLfCr) {
+    set_printer_code("HPL");
+    ASSERT_EQ(run_printout(dir.file("out.prn")).status, 0);
+    const std::string got = read_file(dir.file("out.prn"));
+    const std::string legend =
+        esc("&l6D") + esc("&a0C") + esc("&a4R") + "     DJIA\n\r   Dow Jones\n\r   Industrial\n\r    Average\n\r" +
+        "    39763.52" + esc("&a0C") + esc("&a15R") + "    Advance/\n\r    Decline\n\r   Oscillator" + esc("&a0C") +
+        esc("&a23R") + "    Advance/\n\r    Decline\n\r     Line" + esc("&a0C") + esc("&a31R") +
+        "    Traders\n\r     Index" + esc("&a0C") + esc("&a39R") + "     21 Day\n\r   Stochastic" + esc("&a0C") +
+        esc("&a47R") + "     Volume\n\r  Accumulation\n\r   Percentage" + esc("&a0C") + esc("&a55R") +
+        "  Accumulation\n\r  Distribution\n\r      Line" + "\f" + esc("E");
+    ASSERT_GT(got.size(), legend.size());
+    EXPECT_EQ(got.substr(got.size() - legend.size()), legend);
+}
+
 TEST_F(ChartPrintoutTest, APrinterThatCannotBeReachedAsksAndNEndsWithNothingSent) {
     struct Case {
         const char* id;
@@ -234,6 +249,11 @@ TEST_F(ChartPrintoutInProcessTest, AMissingHistoryPrintsNothing) {
     printer_code = "OTH";
     EXPECT_EQ(chart_printout(), -1);
     EXPECT_EQ(read_file(dir.file("LPT1.PRN")), "");
+    // "HPL" gets its page set-up from the printer check, before the load.
+    printer_code = "HPL";
+    EXPECT_EQ(chart_printout(), -1);
+    EXPECT_EQ(read_file(dir.file("LPT1.PRN")), esc("&l60fl2E"));
+    printer_code = "OTH";
     // An end date before the history: silent, nothing printed.
     data_path = dir.file("QOR/DATA") + "\\";
     end_date = date_to_day("01/02/90");

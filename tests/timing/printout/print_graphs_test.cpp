@@ -92,6 +92,14 @@ TEST_F(PrintGraphsTest, TradersIndexKeepsItsValueOnDaysWithoutAnIndexAndIsLimite
     for (float v : g->traders_index) EXPECT_TRUE(std::isfinite(v));
 }
 
+TEST_F(PrintGraphsTest, TradersIndexVolumesInMillionsAreRealQuotients) {
+    ws->advances[1] = ws->declines[1] = 100;
+    ws->adv_volume[1] = 1500;  // 1.5 million shares, not 1
+    ws->dec_volume[1] = 1000;
+    compute_print_graphs(*ws, *g);
+    EXPECT_NEAR(g->traders_index[1], 100 * (0.18 / 1.5 + 0.82), 1e-4);
+}
+
 TEST_F(PrintGraphsTest, ATradersIndexOf120DrawsOnTheTopRow) {
     ws->advances[30] = 200;
     ws->declines[30] = 100;
