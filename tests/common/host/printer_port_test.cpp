@@ -64,6 +64,7 @@ TEST_F(PrinterPortTest, APortWithoutAWorkingSinkReportsTheIoErrorBit) {
         {"a folder", 0, dir.path},
         {"a command that cannot be started", 0, "|no-such-spooler-qor -o raw"},
         {"a command that ends at once", 0, "|false"},
+        {"a command that ends soon after its start", 0, "|sleep 0.05"},
         {"a bare bar", 0, "|"},
     };
     for (const Case& c : cases) {

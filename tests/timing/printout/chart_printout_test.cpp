@@ -217,7 +217,7 @@ struct ChartPrintoutInProcessTest : ChartPrintoutTest {
     }
 };
 
-TEST_F(ChartPrintoutInProcessTest, EscWhileGraph2PrintsSkipsTheRestButEjectsThePage) {
+TEST_F(ChartPrintoutInProcessTest, EscBetweenGraphsSkipsTheRestButEjectsThePage) {
     printer_code = "HPL";
     // The keyboard is looked at once before each graph, and a key other than Esc is
     // dropped: three keys typed ahead, then Esc, stop the printout after graph 2.
