@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default >/dev/null
 echo "Building the programs (the first build takes a minute)..."
-cmake --build --preset default --target timing demo_install kel message_files
+cmake --build --preset default --target timing demo_install kel message_files prnview
 scripts/make-demo.sh build/demo
 if [ -z "${QOR_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "The market timing screen draws its chart in a window, and no graphical desktop is" \

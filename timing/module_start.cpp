@@ -6,6 +6,7 @@
 #include "common/help/parameter_loader.h"
 #include "common/program_settings.h"
 #include "timing/maintenance/data_maintenance.h"
+#include "timing/printout/chart_printout.h"
 #include "timing/screen/timing_screen.h"
 
 #include <cstdio>
@@ -37,8 +38,8 @@ int module_main(int argc, const char* const* argv) {
 
     switch (decimal_value(argv[4])) {
         case 2: data_maintenance(); break;
+        case 3: chart_printout(); break;
         case 5: run_timing_screen(); break;
-        case 3:  // market timing chart printout
         default: break;
     }
 

@@ -309,6 +309,8 @@ int host_key_waiting() {
     return end_requested ? 1 : 0;
 }
 
+void host_type_ahead(KeyEvent key) { pending.push_back(key); }
+
 void host_flush_keys() {
     pending.clear();
     host_present();

@@ -140,6 +140,9 @@ KeyEvent host_read_key();
 // Drops the keys typed ahead.  The Escs the host types after the display was closed
 // are no type-ahead: they keep coming, so that the program still leaves as Esc leaves.
 void host_flush_keys();
+// Puts a key in the queue as if it had been typed while the program was busy, so that
+// a program that only peeks at the keyboard finds it (in-process tests).
+void host_type_ahead(KeyEvent key);
 
 // ---------------------------------------------------------------------------------
 // Speaker and clock

@@ -1,0 +1,158 @@
+#include "common/host/programs.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<char*> argv_of(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return -1;
+}
+
+// Forks a child that runs args with stdin_fd (when >= 0) as its standard input.  The
+// child reports a failed exec through a close-on-exec pipe, so the parent knows before
+// returning whether the program started.  The pid, or -1.
+pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child) {
+    if (args.empty() || args[0].empty()) return -1;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    std::vector<char*> argv = argv_of(args);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(report[0]);
+        if (close_in_child >= 0) close(close_in_child);
+        if (stdin_fd >= 0) {
+            dup2(stdin_fd, STDIN_FILENO);
+            close(stdin_fd);
+        }
+        signal(SIGPIPE, SIG_DFL);
+        execvp(argv[0], argv.data());
+        const int error = errno;
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t n;
+    do {
+        n = read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n > 0) {  // the exec failed: collect the child
+        int ws;
+        while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
+
+std::vector<std::string> split_command(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+int host_replace_program(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty()) return -1;
+    std::vector<char*> argv = argv_of(args);
+    execvp(argv[0], argv.data());
+    return -1;
+}
+
+int host_run_program(const std::vector<std::string>& args) {
+    const pid_t pid = start_child(args, -1, -1);
+    if (pid < 0) return -1;
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status_of(ws);
+}
+
+int host_open_pipe(const std::vector<std::string>& args, HostPipe* pipe_out) {
+    *pipe_out = HostPipe{};
+    // A program that goes away must give a broken pipe, not end the system.
+    signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = start_child(args, fds[0], fds[1]);
+    close(fds[0]);
+    if (pid < 0) {
+        close(fds[1]);
+        return -1;
+    }
+    pipe_out->pid = pid;
+    pipe_out->fd = fds[1];
+    return 0;
+}
+
+int host_pipe_write(HostPipe& p, const void* bytes, size_t count) {
+    if (p.fd < 0 || p.broken) return -1;
+    const char* at = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const ssize_t n = write(p.fd, at, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            p.broken = true;
+            return -1;
+        }
+        at += n;
+        count -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+bool host_pipe_alive(HostPipe& p) {
+    if (p.pid < 0 || p.fd < 0 || p.broken) return false;
+    int ws = 0;
+    const pid_t r = waitpid(p.pid, &ws, WNOHANG);
+    if (r == 0) return true;
+    // The program has ended (r == pid) or cannot be waited for: the pipe leads nowhere.
+    if (r == p.pid) p.pid = -1;
+    p.broken = true;
+    return false;
+}
+
+int host_close_pipe(HostPipe& p) {
+    if (p.fd >= 0) close(p.fd);
+    p.fd = -1;
+    if (p.pid < 0) return -1;
+    int ws = 0;
+    pid_t r;
+    while ((r = waitpid(p.pid, &ws, 0)) < 0 && errno == EINTR) {
+    }
+    p.pid = -1;
+    return r < 0 ? -1 : status_of(ws);
+}

@@ -1,0 +1,44 @@
+// Starting programs without a shell: the one host service through which the system
+// starts another program.  Three forms:
+//
+//   host_replace_program   the caller becomes the program (returns only when it cannot
+//                          be started)
+//   host_run_program       starts the program and waits for it: its exit status
+//   host_open_pipe         starts the program with a pipe to its standard input, which
+//                          the caller feeds and then closes
+//
+// A program is an argument list; argument 0 is looked up on PATH unless it holds a '/'.
+// split_command splits a command line on blanks (no quoting: the line is no shell's).
+// Whether a program could be started is known before these return: a program that
+// cannot be executed is reported as -1, never as a started program that failed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+std::vector<std::string> split_command(const std::string& line);
+
+// Never returns when the program starts; -1 when it cannot (the caller goes on).
+int host_replace_program(const std::vector<std::string>& args);
+// The program's exit status (0 to 255; 128 + signal when a signal ended it), or -1 when
+// it cannot be started.
+int host_run_program(const std::vector<std::string>& args);
+
+struct HostPipe {
+    pid_t pid = -1;
+    int fd = -1;          // the writing end, -1 when closed
+    bool broken = false;  // a write found the program gone
+};
+
+// 0 with the pipe open, or -1 when the program cannot be started.
+[[nodiscard]] int host_open_pipe(const std::vector<std::string>& args, HostPipe* pipe_out);
+// Writes all bytes: 0, or -1 when the pipe is broken (the program has closed its input
+// or ended); a broken pipe stays broken.
+int host_pipe_write(HostPipe& p, const void* bytes, size_t count);
+// True while the program runs and its pipe is not broken (does not wait).
+bool host_pipe_alive(HostPipe& p);
+// Closes the pipe and waits for the program: its exit status as host_run_program
+// gives it, or -1 when there was no program.
+int host_close_pipe(HostPipe& p);

@@ -1,0 +1,56 @@
+// Starting programs without a shell: start and wait, and start with a pipe.
+#include "common/host/programs.h"
+
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SplitCommand, SplitsOnBlanksAndKeepsEverythingElse) {
+    EXPECT_EQ(split_command("  lp -d  QUEUE\t-o raw "), (std::vector<std::string>{"lp", "-d", "QUEUE", "-o", "raw"}));
+    // No shell: quotes and metacharacters are arguments like any other.
+    EXPECT_EQ(split_command("echo 'a b' >x"), (std::vector<std::string>{"echo", "'a", "b'", ">x"}));
+    EXPECT_TRUE(split_command("   ").empty());
+}
+
+TEST(RunProgram, GivesTheExitStatusOrMinusOneWhenTheProgramCannotStart) {
+    EXPECT_EQ(host_run_program({"true"}), 0);
+    EXPECT_EQ(host_run_program({"sh", "-c", "exit 7"}), 7);
+    EXPECT_EQ(host_run_program({"/no/such/program"}), -1);
+    EXPECT_EQ(host_run_program({"no-such-program-qor"}), -1);
+    EXPECT_EQ(host_run_program({}), -1);
+}
+
+TEST(RunProgram, ReplaceRefusesAProgramThatCannotStart) {
+    EXPECT_EQ(host_replace_program({"/no/such/program"}), -1);
+    EXPECT_EQ(host_replace_program({}), -1);
+}
+
+TEST(OpenPipe, FeedsTheProgramsStandardInput) {
+    ScratchDir dir;
+    HostPipe p;
+    ASSERT_EQ(host_open_pipe({"dd", "of=" + dir.file("out"), "status=none"}, &p), 0);
+    EXPECT_TRUE(host_pipe_alive(p));
+    const std::string bytes("A\0\x1b" "B\n", 5);
+    EXPECT_EQ(host_pipe_write(p, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(host_close_pipe(p), 0);
+    EXPECT_EQ(read_file(dir.file("out")), bytes);
+}
+
+TEST(OpenPipe, AProgramThatEndedBreaksThePipeAndCannotStartIsRefused) {
+    HostPipe missing;
+    EXPECT_EQ(host_open_pipe({"no-such-program-qor", "-o", "raw"}, &missing), -1);
+
+    HostPipe p;
+    ASSERT_EQ(host_open_pipe({"false"}, &p), 0);
+    // It ends at once without reading; wait until the host sees it.
+    for (int k = 0; k < 400 && host_pipe_alive(p); ++k) host_run_program({"sleep", "0.005"});
+    EXPECT_FALSE(host_pipe_alive(p));
+    char block[65536] = {};
+    EXPECT_EQ(host_pipe_write(p, block, sizeof block), -1);  // no SIGPIPE: a refusal
+    EXPECT_EQ(host_pipe_write(p, block, 1), -1);             // and it stays broken
+    host_close_pipe(p);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "timing/printout/chart_printout.h"
+
+#include "common/files/calendar.h"
+#include "common/files/system_parameters.h"
+#include "common/forms/colour_roles.h"
+#include "common/forms/number_text.h"
+#include "common/help/help_viewer.h"
+#include "common/host/printer_port.h"
+#include "common/print/chart_bitmap.h"
+#include "common/print/printer.h"
+#include "common/program_settings.h"
+#include "common/tui/text_screen.h"
+#include "timing/history_loader.h"
+#include "timing/printout/print_graphs.h"
+
+#include <span>
+#include <string>
+
+namespace {
+
+constexpr int status_row = 9;
+
+struct GraphStep {
+    const char* status;
+    int column;
+};
+
+constexpr GraphStep steps[6] = {
+    {"Plotting Dow Jones Price Activity", 24},    {"Plotting Advance/Decline Oscillator", 23},
+    {"Plotting Advance/Decline Line", 26},        {"Plotting Traders Index", 28},
+    {"Plotting 21 Day Stochastic", 27},           {"Plotting Volume Accumulation Percentage", 21},
+};
+
+constexpr const char* dot_matrix_titles[7] = {
+    "DJIA Dow Jones Industrial Average", "Advance/Decline Oscillator", "Advance/Decline Line",
+    "Traders Index ", "21 Day Stochastic", "Volume Accumulation Percentage",
+    "Accumulation Distribution Line",
+};
+
+struct LegendBlock {
+    const char* row_command;
+    const char* lines[5];
+};
+
+constexpr LegendBlock legend[7] = {
+    {"&a4R", {"     DJIA", "   Dow Jones", "   Industrial", "    Average", nullptr}},
+    {"&a15R", {"    Advance/", "    Decline", "   Oscillator", nullptr, nullptr}},
+    {"&a23R", {"    Advance/", "    Decline", "     Line", nullptr, nullptr}},
+    {"&a31R", {"    Traders", "     Index", nullptr, nullptr, nullptr}},
+    {"&a39R", {"     21 Day", "   Stochastic", nullptr, nullptr, nullptr}},
+    {"&a47R", {"     Volume", "  Accumulation", "   Percentage", nullptr, nullptr}},
+    {"&a55R", {"  Accumulation", "  Distribution", "      Line", nullptr, nullptr}},
+};
+
+void escape(const char* command) {
+    printer_esc();
+    printer_text(command);
+}
+
+void show_status(const char* text, int column) {
+    const ColourPair t = text_colours();
+    put_text_at(status_row, column, t.fg, t.bg, text);
+}
+
+void blank_status() { blank_cells(status_row, 21, 39); }
+
+void blank_row_in(int row, ColourPair c) {
+    set_cursor(row, 0);
+    put_cells(80, ' ', c.fg, c.bg);
+    set_cursor(row, 0);
+}
+
+// 0 when the printer is ready, 1 when the user gave up.
+int printer_check(PrinterKind kind) {
+    for (;;) {
+        const int status = printer_status(0);
+        if ((status & printer_error_bits) == 0) break;
+        beep();
+        const ColourPair in = input_colours();
+        blank_row_in(23, in);
+        put_text_centred("Printer error. Check to see if your printer is turned off or out of paper?", in.fg, in.bg);
+        blank_row_in(24, in);
+        put_text_centred("Press 'Y' to continue or ESCape to exit. ", in.fg, in.bg);
+        int answer;
+        for (;;) {
+            int code = 0;
+            const int extended = read_key(&code);
+            if (extended != 0) continue;
+            if (code == 'Y' || code == 'y' || code == 'N' || code == 'n' || code == key_esc) {
+                answer = code;
+                break;
+            }
+        }
+        if (answer != 'Y' && answer != 'y') return 1;
+    }
+    if (kind == PrinterKind::hpl) escape("&l60fl2E");
+    const ColourPair t = text_colours();
+    blank_row_in(23, t);
+    blank_row_in(24, t);
+    return 0;
+}
+
+// True when an ordinary Esc was typed; other keys are dropped.
+bool esc_typed() {
+    if (key_waiting() == 0) return false;
+    int code = 0;
+    const int extended = read_key(&code);
+    return extended == 0 && code == key_esc;
+}
+
+void text_before_graph(int graph, PrinterKind kind, float last_close) {
+    const bool dot_matrix = !is_hp(kind);
+    if (graph == 0) {
+        if (dot_matrix) {
+            const std::string line =
+                std::string("  ") + dot_matrix_titles[0] + "     " + format_value(last_close) + "\n";
+            printer_text(line.c_str());
+        }
+        printer_cr();
+        section_gap();
+        return;
+    }
+    if (graph == 1 ? kind == PrinterKind::oth : kind != PrinterKind::p24) section_gap();
+    if (dot_matrix) printer_text((std::string("     ") + dot_matrix_titles[graph] + "\n").c_str());
+}
+
+void print_graph(const PrintGraphs& g, int graph, PrinterKind kind, ChartBitmap& b) {
+    const float last_close = workspace.chart_close[print_slots - 1];
+    text_before_graph(graph, kind, last_close);
+    draw_print_graph(workspace, g, graph, b);
+    print_chart(b, workspace.day_date[first_day_slot], print_graph_bands(graph), last_close);
+}
+
+void print_legend() {
+    escape("&l6D");
+    const std::string close_line = "    " + format_value(workspace.chart_close[print_slots - 1]);
+    for (int block = 0; block < 7; ++block) {
+        escape("&a0C");
+        escape(legend[block].row_command);
+        for (int k = 0; k < 5; ++k) {
+            const char* line = legend[block].lines[k];
+            if (block == 0 && k == 4) line = close_line.c_str();
+            if (line == nullptr) break;
+            if (k > 0) printer_bytes("\n\r", 2);
+            printer_bytes(line, static_cast<int>(std::char_traits<char>::length(line)));
+        }
+    }
+}
+
+}  // namespace
+
+int chart_printout() {
+    section_counter = 0;
+    const ColourPair t = text_colours(), frame = frame_colours(), data = data_colours();
+    clear_screen(t.fg, t.bg);
+    draw_box(4, 10, 20, 60, 3, frame.fg, frame.bg, title_colour(), " Market Timing Chart ");
+    put_text_at(7, 34, data.fg + 16, data.bg, "Printing...");
+
+    if (printer_code != "HPL" && printer_code != "HPD" && printer_code != "P24") printer_code = "OTH";
+    const PrinterKind kind = printer_kind();
+    if (printer_check(kind) == 1) {
+        host_printer_close(0);
+        return 0;
+    }
+
+    const int loaded = load_print_history(workspace, end_date);
+    if (loaded < 0) {
+        if (loaded == load_no_file) show_help(1);
+        host_printer_close(0);
+        return loaded;
+    }
+
+    if (is_hp(kind)) {
+        escape("E");
+    } else {
+        printer_si();
+    }
+    switch (kind) {
+        case PrinterKind::hpl: escape("&l68fl2E"); break;
+        case PrinterKind::hpd: escape("&l68fl1E"); break;
+        case PrinterKind::p24: printer_esc(); p24_setup(); break;
+        case PrinterKind::oth: escape("1"); break;
+    }
+
+    set_cursor_shape(1, 6, 7);
+    std::string title = is_hp(kind) ? "   " : std::string(26, ' ');
+    title += "QOR Brasquillion  M A R K E T   T I M I N G   C H A R T";
+    title += "  ";
+    title += day_to_text(workspace.day_date[first_day_slot]);
+    title += " to ";
+    title += day_to_text(workspace.day_date[print_slots - 1]);
+    printer_text(title.c_str());
+    if (kind == PrinterKind::p24) printer_lf();
+    printer_cr();
+    if (!is_hp(kind)) {
+        printer_cr();
+        printer_lf();
+        printer_lf();
+    }
+
+    static PrintGraphs graphs;
+    static ChartBitmap bitmap;
+    compute_print_graphs(workspace, graphs);
+    const std::span<const int16_t> dates(workspace.day_date.data(), print_slots);
+    for (int step = 0; step <= 6; ++step) {
+        if (esc_typed()) break;
+        if (step == 6) {
+            if (kind == PrinterKind::hpl) print_legend();
+            break;
+        }
+        show_status(steps[step].status, steps[step].column);
+        print_graph(graphs, step, kind, bitmap);
+        if (step == 5) {
+            blank_status();
+            show_status("Plotting Accumulation Dist. Line", 24);
+            print_graph(graphs, 6, kind, bitmap);
+        }
+        blank_status();
+        if (step == 0 || step == 5) print_month_letters(workspace.day_date[first_day_slot], dates);
+    }
+
+    printer_ff();
+    if (is_hp(kind)) {
+        escape("E");
+    } else {
+        printer_dc2();
+        printer_esc2();
+    }
+    host_printer_close(0);
+    return 0;
+}

@@ -1,0 +1,76 @@
+// prnview: shows a captured printer stream of the chart printout as the printed page.
+//   prnview FILE [-o OUT.png|OUT.pdf]
+#include "tools/prnview/prn_render.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr const char* usage =
+    "usage: prnview FILE [-o OUT.png|OUT.pdf]\n"
+    "\n"
+    "Draws a captured printer stream (a file written through a printer port, QOR_LPT1\n"
+    "for instance) as the printed pages: PCL raster graphics and text of the HP\n"
+    "printers, and the 8-pin and 24-pin bit images and text of dot-matrix printers.\n"
+    "The pages go to OUT.png (one under the other) or OUT.pdf (one PDF page each);\n"
+    "without -o, to FILE with .png in place of its extension.  Commands the viewer\n"
+    "does not know are skipped and counted on standard error.\n";
+
+bool ends_with(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + k])) != tail[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output;
+    for (int k = 1; k < argc; ++k) {
+        const std::string a = argv[k];
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (a == "-o" && k + 1 < argc) output = argv[++k];
+        else if (input.empty() && a != "-o") input = a;
+        else {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    if (input.empty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (output.empty()) {
+        const size_t dot = input.find_last_of('.');
+        const size_t slash = input.find_last_of('/');
+        output = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(0, dot) : input) + ".png";
+    }
+    std::ifstream file(input, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "prnview: %s cannot be read\n", input.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const PrintedStream pages = render_printer_stream(bytes);
+    if (pages.unknown_commands > 0)
+        std::fprintf(stderr, "prnview: %d unknown printer commands skipped\n", pages.unknown_commands);
+    const bool pdf = ends_with(output, ".pdf");
+    if (!pdf && !ends_with(output, ".png")) {
+        std::fprintf(stderr, "prnview: %s: the picture is a .png or a .pdf file\n", output.c_str());
+        return 2;
+    }
+    if (!(pdf ? write_pages_pdf(pages, output) : write_pages_png(pages, output))) {
+        std::fprintf(stderr, "prnview: %s cannot be written\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
