@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_history fuzz_sysparms fuzz_plot_settings fuzz_messages fuzz_csv \
-  fuzz_key_script fuzz_font >/dev/null
+  fuzz_key_script fuzz_font fuzz_prnview >/dev/null
 status=0
-for harness in history sysparms plot_settings messages csv key_script font; do
+for harness in history sysparms plot_settings messages csv key_script font prnview; do
   # Absolute paths: a harness may change its working directory.
   corpus=$PWD/build-fuzz/corpus/$harness
   findings=$PWD/build-fuzz/findings/$harness
