@@ -1,6 +1,7 @@
 // "SYSPARMS.IDX" as any bytes: decoded into the thirteen strings and the derived
 // parameters, encoded again, and loaded as every program loads it at start.
 #include "common/files/system_parameters.h"
+#include "common/help/parameter_loader.h"
 #include "fuzz/fuzz_support.h"
 
 #include <unistd.h>

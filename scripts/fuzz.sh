@@ -7,8 +7,13 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_history fuzz_sysparms fuzz_plot_settings fuzz_messages fuzz_csv \
-  fuzz_key_script fuzz_font fuzz_prnview >/dev/null
+mkdir -p build-fuzz
+if ! cmake --build --preset fuzz --target fuzz_history fuzz_sysparms fuzz_plot_settings fuzz_messages fuzz_csv \
+       fuzz_key_script fuzz_font fuzz_prnview >build-fuzz/build.log 2>&1; then
+  tail -30 build-fuzz/build.log
+  echo "The fuzz harnesses did not build; see build-fuzz/build.log"
+  exit 1
+fi
 status=0
 for harness in history sysparms plot_settings messages csv key_script font prnview; do
   # Absolute paths: a harness may change its working directory.
