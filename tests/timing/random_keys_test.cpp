@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -92,7 +93,7 @@ struct RandomKeysTest : ::testing::Test {
     void SetUp() override {
         std::snprintf(date_format, sizeof date_format, "MDY/");
         ASSERT_EQ(run_program("demo_install", {dir.path}, dir.path, {{"QOR_TODAY", demo_today_text}}).status, 0);
-        for (const char* f : {"ZADERE1.DAZ", "QORLIB.MSG"}) std::filesystem::copy_file(bin_path(f), dir.file(f));
+        for (const char* f : {"ZADERE1.DAZ", "QORLIB.MSG", "KEL.MSG"}) std::filesystem::copy_file(bin_path(f), dir.file(f));
         ASSERT_EQ(run_program("kel", {"demo", "--data", "QOR/DATA", "--from", "2025-06-02", "--to", "2026-12-21"},
                               dir.path, {})
                       .status,
@@ -102,6 +103,11 @@ struct RandomKeysTest : ::testing::Test {
     // (status 0) is followed by one that goes on after the last mark it reached, until a
     // start runs the script out (status 3).
     void run_sessions(int function, int total, uint32_t seed) {
+        run_program_sessions("timing", {"S", std::to_string(demo_today), "0", std::to_string(function), "3", "5", "1"},
+                             total, seed);
+    }
+    void run_program_sessions(const std::string& program, const std::vector<std::string>& args, int total,
+                              uint32_t seed) {
         const std::vector<std::string> all = random_keys(seed, total);
         int mark = 0, starts = 0;
         for (;;) {
@@ -110,11 +116,11 @@ struct RandomKeysTest : ::testing::Test {
             write_file(script_file, script_from(all, mark));
             std::filesystem::remove(snaps.file("events.log"));
             const RunResult r = run_program(
-                "timing", {"S", std::to_string(demo_today), "0", std::to_string(function), "3", "5", "1"}, dir.path,
+                program, args, dir.path,
                 {{"QOR_DISPLAY", "headless"}, {"QOR_KEYS", "Space"}, {"QOR_KEYS_FILE", script_file},
                  {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_TODAY", demo_today_text}});
             ASSERT_TRUE(r.status == 0 || r.status == 3)
-                << "function " << function << ", seed " << seed << ": status " << r.status << "\n"
+                << program << " " << args[3] << ", seed " << seed << ": status " << r.status << "\n"
                 << r.err << "replay: QOR_KEYS_FILE=" << script_file << " (the first key answers a warning: Space)";
             std::filesystem::remove(script_file);
             if (r.status == 3) break;
@@ -127,7 +133,7 @@ struct RandomKeysTest : ::testing::Test {
             mark = reached > mark ? reached : mark + 1;
             if (mark * keys_per_mark >= total) break;
         }
-        std::printf("function %d: %d keys in %d starts\n", function, total, starts);
+        std::printf("%s %s: %d keys in %d starts\n", program.c_str(), args[3].c_str(), total, starts);
     }
 };
 
@@ -160,6 +166,28 @@ TEST_F(RandomKeysTest, DataMaintenanceTakesAnyKeysAndStoresOnlyDaysItAccepts) {
         if (after.find(date) != after.end()) continue;
         EXPECT_LE(export_day(date), demo_today) << row;
     }
+}
+
+// The set-up program's three screens: whatever is typed, the parameter file stays one
+// block that every program can load, its owner's alone, and the history is untouched.
+TEST_F(RandomKeysTest, TheSetUpScreensTakeAnyKeysAndKeepAParameterFile) {
+    const auto history = exported_days(dir.path);
+    for (const char* job : {"1", "2", "3"}) {
+        SCOPED_TRACE(job);
+        run_program_sessions("setup", {"S", "0", "1", job, "3", "5", "1"}, 10000, 7000 + static_cast<uint32_t>(job[0]));
+        const std::string parameters = read_file(dir.file("SYSPARMS.IDX"));
+        ASSERT_EQ(parameters.size(), 512u);
+        EXPECT_EQ(static_cast<uint8_t>(parameters[210]), 253);  // the mark of a parameter file
+        EXPECT_EQ(static_cast<uint8_t>(parameters[211]), 0);
+        struct stat st;
+        ASSERT_EQ(::stat(dir.file("SYSPARMS.IDX").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        // timing still starts on it.
+        const RunResult t = run_program("timing", {"S", std::to_string(demo_today), "0", "9", "3", "5", "1"}, dir.path,
+                                        {{"QOR_DISPLAY", "headless"}, {"QOR_KEYS", "Space"}, {"QOR_TODAY", demo_today_text}});
+        EXPECT_TRUE(t.status == 0 || t.status == 3) << t.status << t.err;
+    }
+    EXPECT_EQ(exported_days(dir.path), history);
 }
 
 }  // namespace
