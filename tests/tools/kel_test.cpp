@@ -3,7 +3,9 @@
 #include "common/files/history_file.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -74,6 +76,14 @@ TEST_F(KelTest, ABadRowIsRefusedWithItsLineAndNothingIsWritten) {
         {"1990-01-04,800,700,300,40,20,90000,80000,20000,2850,2810,2800,190,185,188,360,355,358\n",
          "the DJIA low is above the close"},
         {day_row("1990-01-01"), "01/01/1990 is not after the history's first date 01/01/1990 (whose slot holds the header)"},
+        {day_row("12/31/1969"), "12/31/1969 is before 1970: the history holds days from 1970 to 2069"},
+        {day_row("1902-01-02"), "01/02/1902 is before 1970: the history holds days from 1970 to 2069"},
+        // A field echoed in a message is cut to a readable length, its unprintable bytes escaped.
+        {"1990-01-04,800,700,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355," + std::string(60, '9') +
+             "\x01\n",
+         "sp_close '" + std::string(40, '9') + "...' is not a number (digits and one decimal point, no sign)"},
+        {"1990-01-04,800,\x1b[31m,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
+         "declines '\\x1B[31m' is not a number (digits and one decimal point, no sign)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -111,6 +121,10 @@ TEST_F(KelTest, ColumnsAreCheckedByName) {
         {"date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,djia_high,djia_low,"
          "djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low,sp_close,comment\n",
          "days.csv:1: unknown column 'comment'\n"},
+        // A name twice (case and blanks do not tell columns apart) would leave it to chance.
+        {"date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,djia_high,djia_low,"
+         "djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low,sp_close,Advances \n",
+         "days.csv:1: column 'Advances' is named twice (columns 2 and 19)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -119,6 +133,99 @@ TEST_F(KelTest, ColumnsAreCheckedByName) {
         EXPECT_EQ(r.err, c.error + "kel import: 1 problem; nothing was written\n");
         EXPECT_FALSE(std::filesystem::exists(dir.file("data/KEL.HST")));
     }
+}
+
+// What a history file must be before a command reads it: a regular file, with dates the
+// calendar holds in order, and as long as its header says.
+TEST_F(KelTest, HistoriesThatCannotBeReadAreRefusedWithTheirReason) {
+    ASSERT_EQ(import_text(header + day_row("1990-01-02") + day_row("1990-01-03")).status, 0);
+    const std::string good = history();
+    const std::string path = std::filesystem::canonical(dir.file("data")).string() + "/KEL.HST";
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: a FIFO in the file's place
+        std::string error;
+    };
+    // A header word changed, written as the system writes its words.
+    auto with_word = [&](size_t offset, int value) {
+        Block block{};
+        std::copy(good.begin(), good.begin() + block_bytes, block.begin());
+        put_word(block, static_cast<int>(offset), static_cast<int16_t>(value));
+        return std::string(block.begin(), block.end()) + good.substr(block_bytes);
+    };
+    const Case cases[] = {
+        {"cut short", with_word(8, 3).substr(0, 512) + std::string(100, '\0'),
+         path + " is not a market history this system can read: it holds 612 bytes, but its header counts 3 blocks "
+                "(1536 bytes): it was cut short"},
+        {"first date after last", with_word(0, 3700),
+         path + " is not a market history this system can read: its first date, 02/16/90, is after its last date, 01/03/90"},
+        {"a date before 1970", with_word(0, -4000),
+         path + " is not a market history this system can read: its first date, day -4000, lies outside 1970 to 2069"},
+        {"a pipe", "", path + " is not a market history file (it is not a regular file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.file("data/KEL.HST"));
+        if (c.bytes.empty()) ASSERT_EQ(::mkfifo(dir.file("data/KEL.HST").c_str(), 0644), 0);
+        else write_file(dir.file("data/KEL.HST"), c.bytes);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"export", "--data", "data"},
+              std::vector<std::string>{"import", "--data", "data", "days.csv"}}) {
+            SCOPED_TRACE(args[0]);
+            const RunResult r = kel(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
+// Import and demo make a missing data folder; an import through a link to the history
+// replaces the link's target and keeps the link and the file's permissions.
+TEST_F(KelTest, FoldersAreMadeAndLinksFollowed) {
+    write_file(dir.file("days.csv"), header + day_row("1990-01-02"));
+    EXPECT_EQ(kel({"import", "--data", "new/data", "days.csv"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("new/data/KEL.HST")));
+    EXPECT_EQ(kel({"demo", "--data", "other/data", "--from", "2025-01-02", "--to", "2025-02-28"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("other/data/KEL.HST")));
+
+    std::filesystem::create_directory(dir.file("real"));
+    std::filesystem::copy_file(dir.file("new/data/KEL.HST"), dir.file("real/history.bin"));
+    ASSERT_EQ(::chmod(dir.file("real/history.bin").c_str(), 0640), 0);
+    std::filesystem::create_symlink(dir.file("real/history.bin"), dir.file("data/KEL.HST"));
+    write_file(dir.file("more.csv"), header + day_row("1990-01-03"));
+    const RunResult r = kel({"import", "--data", "data", "more.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("data/KEL.HST")));
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("real/history.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(exported().size(), 3u);  // the header line and both days, read through the link
+}
+
+// Price exports mark market holidays with rows of "null" figures: such a row is a day
+// without data; a row with some figures and some "null" is still refused.
+TEST_F(KelTest, HolidayRowsOfPriceExportsAreSkippedAndCounted) {
+    const std::string prices = "Date,Open,High,Low,Close,Adj Close,Volume\n";
+    write_file(dir.file("djia.csv"), prices + "1990-01-02,1,2850,2750,2800,2800,1\n1990-01-03,null,null,null,null,null,null\n"
+                                              "1990-01-04,,,,,,\n1990-01-05,1,2860,2760,2810,2810,1\n");
+    // The long names of a breadth file are read as well as the record's own.
+    write_file(dir.file("breadth.csv"),
+               "Date,Advancing Issues,DECLINING ISSUES,unchanged issues,New Highs,New Lows,Advancing Volume,"
+               "Declining Volume,UnchangedVolume\n1990-01-02,800,700,300,40,20,90000,80000,20000\n"
+               "1990-01-05,810,690,300,41,19,91000,79000,20000\n");
+    const RunResult r = kel({"import", "--data", "data", "--djia", "djia.csv", "--breadth", "breadth.csv", "--allow-missing"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("kel import: 2 rows without figures (market holidays) skipped"), std::string::npos) << r.out;
+    const std::vector<std::string> lines = exported();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 43), "1990-01-02,800,700,300,40,20,90000,80000,20");
+
+    write_file(dir.file("partial.csv"), prices + "1990-01-08,1,2850,null,2800,2800,1\n");
+    const RunResult partial = kel({"import", "--data", "data", "--djia", "partial.csv", "--allow-missing"});
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_NE(partial.err.find("partial.csv:2: djia_low 'null' is not a number"), std::string::npos) << partial.err;
 }
 
 TEST_F(KelTest, TheFirstDateIsAWeekdayWhoseSlotHoldsTheHeader) {

@@ -220,6 +220,9 @@ int run_import_command(const std::vector<std::string>& argv) {
     }
     std::printf("kel import: %d day%s written to %s (first date %s, last date %s)\n", result.days,
                 result.days == 1 ? "" : "s", result.history_path.c_str(), us_date(result.first_date).c_str(), us_date(result.last_date).c_str());
+    if (result.skipped_rows > 0)
+        std::printf("kel import: %d row%s without figures (market holidays) skipped\n", result.skipped_rows,
+                    result.skipped_rows == 1 ? "" : "s");
     return status_ok;
 }
 

@@ -13,14 +13,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 bool parse_csv_text(const std::string& name, std::string_view text, CsvFile* out, std::string* error) {
@@ -109,10 +101,38 @@ bool read_csv_file(const std::string& path, CsvFile* out, std::string* error) {
     return parse_csv_text(path, all.str(), out, error);
 }
 
+std::string column_key(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        if (c == ' ' || c == '\t') continue;
+        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return key;
+}
+
 int csv_column(const CsvFile& file, std::string_view name) {
+    const std::string key = column_key(name);
     for (size_t k = 0; k < file.header.size(); ++k)
-        if (same_name(trimmed(file.header[k]), name)) return static_cast<int>(k);
+        if (column_key(file.header[k]) == key) return static_cast<int>(k);
     return -1;
+}
+
+std::string shown_text(std::string_view text) {
+    constexpr size_t most = 40;
+    std::string out;
+    for (size_t k = 0; k < text.size() && k < most; ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (text.size() > most) out += "...";
+    return out;
 }
 
 bool parse_decimal(std::string_view text, DecimalNumber* out) {

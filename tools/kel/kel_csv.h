@@ -25,8 +25,14 @@ struct CsvFile {
 bool read_csv_file(const std::string& path, CsvFile* out, std::string* error);
 bool parse_csv_text(const std::string& name, std::string_view text, CsvFile* out, std::string* error);
 
-// The column whose header equals name without regard to case and surrounding blanks, or -1.
+// The column whose header equals name without regard to case and blanks, or -1.
 int csv_column(const CsvFile& file, std::string_view name);
+// A header name as columns are compared: lower case, without blanks.
+std::string column_key(std::string_view name);
+
+// Text from a file as a message shows it: at most 40 characters (then "..."), and any
+// byte that is not a printable ASCII character as \xNN.
+std::string shown_text(std::string_view text);
 
 // A non-negative decimal number "123", "123.45", ".5" (no sign, exponent or grouping) as
 // digits / 10^scale; at most 18 significant digits.

@@ -1,5 +1,7 @@
 #include "tools/kel/kel_dates.h"
 
+#include "tools/kel/kel_csv.h"
+
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -98,7 +100,7 @@ bool parse_date(std::string_view text, int16_t* out, std::string* why) {
     int a = 0, b = 0, c = 0, da = 0, db = 0, dc = 0;
     int year = 0, month = 0, day = 0;
     const auto fail = [&](const char* reason) {
-        *why = "'" + std::string(text) + "' " + reason;
+        *why = "'" + shown_text(text) + "' " + reason;
         return false;
     };
     if (!take_number(text, &pos, 4, &a, &da)) return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");

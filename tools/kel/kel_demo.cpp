@@ -285,6 +285,7 @@ int run_demo(const DemoOptions& options, std::string* error, int* days_written, 
         return 1;
     }
     HistoryImageFile image;
+    if (!make_data_folder(options.data_folder, error)) return 1;
     if (!read_history_image(options.data_folder, &image, error)) return 1;
     *path = image.host_path;
     if (image.exists && !options.replace) {

@@ -1,5 +1,6 @@
 #include "tools/kel/kel_history.h"
 
+#include "common/files/calendar.h"
 #include "common/host/dos_files.h"
 
 #include <algorithm>
@@ -32,6 +33,13 @@ bool read_history_image(const std::string& folder, HistoryImageFile* image, std:
     }
     image->folder = std::filesystem::absolute(folder, ec).string();
     image->host_path = host_path_of((image->folder + "/KEL.HST").c_str());
+    // A pipe or a device in the history's place would keep a reader waiting, and is no
+    // history: only a regular file (or a link to one) is read.
+    struct stat st{};
+    if (::stat(image->host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *error = image->host_path + " is not a market history file (it is not a regular file)";
+        return false;
+    }
     const int handle = dos_open(image->host_path.c_str(), dos_read_only);
     if (handle == dos_file_not_found) return true;
     if (handle < 0) {
@@ -55,7 +63,39 @@ bool read_history_image(const std::string& folder, HistoryImageFile* image, std:
     image->first_date = get_signed_word(image->blocks[0], history_first_date_offset);
     image->last_date = get_signed_word(image->blocks[0], history_last_date_offset);
     image->block_count = get_word(image->blocks[0], history_block_count_offset);
-    return true;
+    return check_history_header(image->host_path, image->first_date, image->last_date, image->block_count,
+                                static_cast<long>(size), error);
+}
+
+bool check_history_header(const std::string& name, int16_t first_date, int16_t last_date, int16_t block_count,
+                          long size, std::string* error) {
+    // The dates a header can hold faithfully: the calendar's two-digit years (1970 to
+    // 2069), in the signed-word form that reads back as written.
+    constexpr int16_t earliest = -3651;  // 01/01/1970
+    auto plausible = [](int16_t d) { return d >= earliest && header_date_fits(d); };
+    std::string why;
+    if (!plausible(first_date)) {
+        why = "its first date, day " + std::to_string(first_date) + ", lies outside 1970 to 2069";
+    } else if (!plausible(last_date)) {
+        why = "its last date, day " + std::to_string(last_date) + ", lies outside 1970 to 2069";
+    } else if (first_date > last_date) {
+        why = std::string("its first date, ") + day_to_text(first_date) + ", is after its last date";
+        why += std::string(", ") + day_to_text(last_date);
+    } else if (block_count > 0 && size < static_cast<long>(block_count) * block_bytes) {
+        why = "it holds " + std::to_string(size) + " bytes, but its header counts " + std::to_string(block_count) +
+              " blocks (" + std::to_string(static_cast<long>(block_count) * block_bytes) + " bytes): it was cut short";
+    }
+    if (why.empty()) return true;
+    *error = name + " is not a market history this system can read: " + why;
+    return false;
+}
+
+bool make_data_folder(const std::string& folder, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    if (std::filesystem::create_directories(folder, ec) && !ec) return true;
+    *error = folder + " cannot be made: " + (ec ? ec.message() : std::string("it is not a folder"));
+    return false;
 }
 
 void start_history_image(HistoryImageFile* image, int16_t first_date) {
@@ -84,7 +124,15 @@ void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16
 }
 
 bool write_history_image(const HistoryImageFile& image, std::string* error) {
-    const std::filesystem::path target(image.host_path);
+    // A history reached through a link is written where the link points: the new file
+    // takes the target's place and the link stays a link.
+    std::error_code ec;
+    std::filesystem::path target(image.host_path);
+    if (std::filesystem::is_symlink(target, ec)) {
+        const std::filesystem::path resolved = std::filesystem::canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    const std::string target_path = target.string();
     // mkstemp replaces the six trailing letters with a unique name.
     std::string temp = (target.parent_path() / (".KEL.HST." + std::string(6, 'X'))).string();
     const int fd = ::mkstemp(temp.data());
@@ -102,7 +150,7 @@ bool write_history_image(const HistoryImageFile& image, std::string* error) {
     // The file keeps the permissions it had; a new one gets what the user's mask allows.
     mode_t mode = 0;
     struct stat st{};
-    if (::stat(image.host_path.c_str(), &st) == 0) {
+    if (::stat(target_path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -112,7 +160,7 @@ bool write_history_image(const HistoryImageFile& image, std::string* error) {
     if (why.empty() && ::fchmod(fd, mode) != 0) why = describe(errno);
     if (why.empty() && ::fsync(fd) != 0) why = describe(errno);
     if (::close(fd) != 0 && why.empty()) why = describe(errno);
-    if (why.empty() && ::rename(temp.c_str(), image.host_path.c_str()) != 0) why = describe(errno);
+    if (why.empty() && ::rename(temp.c_str(), target_path.c_str()) != 0) why = describe(errno);
     if (!why.empty()) {
         ::unlink(temp.c_str());
         *error = image.host_path + " cannot be written (" + why + "); it is unchanged";

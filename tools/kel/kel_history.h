@@ -21,8 +21,20 @@ struct HistoryImageFile {
 };
 
 // Reads folder's "KEL.HST" (the name matched without regard to case).  A missing file
-// gives exists = false and no blocks; a file too short for its header is refused.
+// gives exists = false and no blocks.  Refused, with error saying why: a file too short
+// for its header, one that is not a regular file (a pipe, a device, a link to one), and
+// one whose header check_history_header refuses.
 bool read_history_image(const std::string& folder, HistoryImageFile* image, std::string* error);
+
+// A history header the system can read: both dates within 1970 to 2069 in a form the
+// header holds faithfully, the first not after the last, and a file of size bytes as long
+// as its block count says.  false with error naming the file and the reason.
+bool check_history_header(const std::string& name, int16_t first_date, int16_t last_date, int16_t block_count,
+                          long size, std::string* error);
+
+// Makes the data folder (and the folders above it) when it is missing; false with error
+// saying why when it cannot be made.
+bool make_data_folder(const std::string& folder, std::string* error);
 
 // Starts an empty history whose header slot is first_date's.
 void start_history_image(HistoryImageFile* image, int16_t first_date);
@@ -36,5 +48,6 @@ bool header_date_fits(int16_t day);
 void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days);
 
 // Writes the image in place of the file; on failure error says why and the file on disk
-// is unchanged.  A new file gets ordinary permissions, a replaced one keeps its own.
+// is unchanged.  A new file gets ordinary permissions, a replaced one keeps its own; a
+// link is followed, and its target replaced.
 bool write_history_image(const HistoryImageFile& image, std::string* error);

@@ -27,6 +27,15 @@ struct GatheredDay {
 
 const char* const price_columns[3] = {"high", "low", "close"};
 
+// The common long names of the breadth columns, read as well as the record's own
+// (compared without regard to case and blanks).
+const char* const breadth_long_names[8] = {"Advancing Issues", "Declining Issues", "Unchanged Issues",
+                                           "New Highs",        "New Lows",         "Advancing Volume",
+                                           "Declining Volume", "Unchanged Volume"};
+
+// A price export marks a market holiday with a row of "null" (or empty) figures.
+bool no_figure(const std::string& text) { return text.empty() || column_key(text) == "null"; }
+
 int first_field_of(SourceKind kind) {
     switch (kind) {
         case SourceKind::djia: return 8;
@@ -48,7 +57,7 @@ bool read_value(const std::string& text, int f, VolumeUnit unit, DayRecord* reco
     }
     DecimalNumber n;
     if (!parse_decimal(text, &n)) {
-        *why = name + " '" + text + "' is not a number (digits and one decimal point, no sign)";
+        *why = name + " '" + shown_text(text) + "' is not a number (digits and one decimal point, no sign)";
         return false;
     }
     switch (field.kind) {
@@ -56,12 +65,12 @@ bool read_value(const std::string& text, int f, VolumeUnit unit, DayRecord* reco
             int64_t v = n.digits;
             for (int k = 0; k < n.scale; ++k, v /= 10) {
                 if (v % 10 != 0) {
-                    *why = name + " '" + text + "' is not a whole number";
+                    *why = name + " '" + shown_text(text) + "' is not a whole number";
                     return false;
                 }
             }
             if (v > day_count_max) {
-                *why = name + " " + text + " is above " + std::to_string(day_count_max);
+                *why = name + " " + shown_text(text) + " is above " + std::to_string(day_count_max);
                 return false;
             }
             set_day_field(*record, f, static_cast<double>(v));
@@ -71,7 +80,7 @@ bool read_value(const std::string& text, int f, VolumeUnit unit, DayRecord* reco
             const int shift = unit == VolumeUnit::shares ? -3 : unit == VolumeUnit::millions ? 3 : 0;
             int64_t v = 0;
             if (!decimal_to_integer(n, shift, &v) || v > day_volume_max) {
-                *why = name + " " + text + " is above " + std::to_string(day_volume_max) + " thousand shares";
+                *why = name + " " + shown_text(text) + " is above " + std::to_string(day_volume_max) + " thousand shares";
                 return false;
             }
             set_day_field(*record, f, static_cast<double>(v));
@@ -83,7 +92,7 @@ bool read_value(const std::string& text, int f, VolumeUnit unit, DayRecord* reco
             const float value = std::strtof(text.c_str(), nullptr);
             const double hundredths = (static_cast<double>(value) + 0.005) * 100.0;
             if (!(hundredths < static_cast<double>(day_hundredths_max) + 1.0)) {
-                *why = name + " " + text + " is above the highest price a record holds (167772.14)";
+                *why = name + " " + shown_text(text) + " is above the highest price a record holds (167772.14)";
                 return false;
             }
             set_day_field(*record, f, static_cast<double>(value));
@@ -100,9 +109,18 @@ std::vector<int> columns_of(const CsvFile& file, SourceKind kind, int* date_colu
     *date_column = csv_column(file, "date");
     if (*date_column < 0) problems->push_back(where(file, 1) + "no 'date' column");
     std::vector<bool> used(file.header.size(), false);
+    // A name twice in the header would leave it to chance which column is read.
+    for (size_t a = 0; a < file.header.size(); ++a)
+        for (size_t b = a + 1; b < file.header.size(); ++b)
+            if (!used[b] && column_key(file.header[a]) == column_key(file.header[b])) {
+                problems->push_back(where(file, 1) + "column '" + shown_text(file.header[b]) + "' is named twice (columns " +
+                                    std::to_string(a + 1) + " and " + std::to_string(b + 1) + ")");
+                used[b] = true;
+            }
     if (*date_column >= 0) used[static_cast<size_t>(*date_column)] = true;
-    const auto want = [&](int f, const char* name) {
-        const int c = csv_column(file, name);
+    const auto want = [&](int f, const char* name, const char* long_name = nullptr) {
+        int c = csv_column(file, name);
+        if (c < 0 && long_name != nullptr) c = csv_column(file, long_name);
         if (c < 0) problems->push_back(where(file, 1) + "no '" + name + "' column");
         else used[static_cast<size_t>(c)] = true;
         column[static_cast<size_t>(f)] = c;
@@ -110,18 +128,19 @@ std::vector<int> columns_of(const CsvFile& file, SourceKind kind, int* date_colu
     if (kind == SourceKind::records) {
         for (int f = 0; f < day_field_count; ++f) want(f, day_fields[static_cast<size_t>(f)].name);
     } else if (kind == SourceKind::breadth) {
-        for (int f = 0; f < 8; ++f) want(f, day_fields[static_cast<size_t>(f)].name);
+        for (int f = 0; f < 8; ++f) want(f, day_fields[static_cast<size_t>(f)].name, breadth_long_names[f]);
     } else {
         for (int k = 0; k < 3; ++k) want(first_field_of(kind) + k, price_columns[k]);
         return column;  // the other columns of a price export (Open, Volume, ...) are not needed
     }
     for (size_t c = 0; c < file.header.size(); ++c)
-        if (!used[c]) problems->push_back(where(file, 1) + "unknown column '" + file.header[c] + "'");
+        if (!used[c]) problems->push_back(where(file, 1) + "unknown column '" + shown_text(file.header[c]) + "'");
     return column;
 }
 
 void gather(const Source& source, VolumeUnit unit, std::map<int16_t, GatheredDay>* days,
-            std::map<std::string, std::map<int16_t, int>>* dates_of, std::vector<std::string>* problems) {
+            std::map<std::string, std::map<int16_t, int>>* dates_of, std::vector<std::string>* problems,
+            int* skipped) {
     CsvFile file;
     std::string error;
     if (!read_csv_file(source.path, &file, &error)) {
@@ -145,6 +164,12 @@ void gather(const Source& source, VolumeUnit unit, std::map<int16_t, GatheredDay
             problems->push_back(where(file, row.line) + "date " + why);
             continue;
         }
+        // The history's header words and the calendar's two-digit years hold 1970 to 2069.
+        if (day < -3651 || !header_date_fits(day)) {
+            problems->push_back(where(file, row.line) + us_date(day) +
+                                " is before 1970: the history holds days from 1970 to 2069");
+            continue;
+        }
         if (is_weekend(day)) {
             problems->push_back(where(file, row.line) + us_date(day) + " is a " +
                                 (weekday_of(day) == 5 ? "Saturday" : "Sunday") + ": the history keeps weekdays only");
@@ -154,6 +179,16 @@ void gather(const Source& source, VolumeUnit unit, std::map<int16_t, GatheredDay
             problems->push_back(where(file, row.line) + us_date(day) + " is also on line " +
                                 std::to_string(it->second));
             continue;
+        }
+        // A holiday row of a price export: no figure at all is a day without data.
+        if (source.kind != SourceKind::records && source.kind != SourceKind::breadth) {
+            bool none = true;
+            for (int k = 0; k < 3; ++k)
+                none = none && no_figure(row.fields[static_cast<size_t>(column[static_cast<size_t>(first_field_of(source.kind) + k)])]);
+            if (none) {
+                ++*skipped;
+                continue;
+            }
         }
         // A day enters the list only with a row that could be read whole.
         const auto known = days->find(day);
@@ -187,7 +222,8 @@ bool collect_import_days(const ImportOptions& options, std::vector<ImportedDay>*
 
     std::map<int16_t, GatheredDay> days;
     std::map<std::string, std::map<int16_t, int>> dates_of;
-    for (const Source& s : sources) gather(s, options.volume_unit, &days, &dates_of, &result->problems);
+    for (const Source& s : sources)
+        gather(s, options.volume_unit, &days, &dates_of, &result->problems, &result->skipped_rows);
     const auto origin = [](const std::string& file, int line) { return file + ":" + std::to_string(line); };
 
     // Every file must hold every date, unless missing figures may be left as 0.
@@ -222,6 +258,7 @@ bool collect_import_days(const ImportOptions& options, std::vector<ImportedDay>*
 
 int run_import(const ImportOptions& options, ImportResult* result) {
     HistoryImageFile image;
+    if (!make_data_folder(options.data_folder, &result->error)) return 1;
     if (!read_history_image(options.data_folder, &image, &result->error)) return 1;
     result->history_path = image.host_path;
 

@@ -31,6 +31,7 @@ struct ImportResult {
     std::string error;                  // a failure that is not about one row
     std::string history_path;
     int days = 0;
+    int skipped_rows = 0;  // rows of price exports without any figure (market holidays)
     int16_t first_date = 0, last_date = 0;
 };
 
