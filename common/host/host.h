@@ -189,12 +189,18 @@ struct Backend {
     // The backend shows the graphics modes itself; a display without it (the terminal)
     // gets the window for them.
     bool shows_pixels = false;
+    // A text display that can show the graphics modes itself as well (a terminal that
+    // draws sixel images), or nullptr.  0 when it does so from now on, negative when it
+    // cannot; ask true makes it ask the display first, false takes the user's word.
+    int (*take_graphics)(bool ask) = nullptr;
 };
 
 // Each program's main registers the backends it is linked with.  A display that shows
 // only text (the terminal) gets the backend named "window" for the graphics modes: the
 // host opens it when a program sets a graphics mode and closes it on the return to a
-// text mode; keys come from it while it is open.
+// text mode; keys come from it while it is open.  QOR_GRAPHICS chooses: "window", "sixel"
+// (the terminal draws them itself, take_graphics), "none"; unset, the window where a
+// desktop is reachable, else the terminal's images where it answers that it draws them.
 void host_register_backend(const Backend* backend);
 // The backend in use (opening the display if needed); for tests and diagnostics.
 const Backend* host_backend();

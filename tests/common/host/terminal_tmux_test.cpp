@@ -256,6 +256,24 @@ TEST(TerminalTmuxTest, NoColorKeepsTheWindowVisible) {
     expect_terminal_given_back(tmux, "EXIT=0");
 }
 
+// tmux draws no sixel images (it answers the device-attributes query without them):
+// without a desktop the market timing screen ends with the window's sentence, at once.
+TEST(TerminalTmuxTest, NoDesktopAndNoImagesGivesTheWindowsSentence) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    Demo demo;
+    Tmux tmux;
+    std::string command = demo.timing_command;
+    command.replace(command.rfind(" 0 9 "), 5, " 0 5 ");
+    tmux.start(80, 25, demo.dir.path, "env -u DISPLAY -u WAYLAND_DISPLAY " + command + after);
+    ASSERT_TRUE(tmux.wait_for_text("Press any key"));
+    const auto typed = std::chrono::steady_clock::now();
+    tmux.keys("x");
+    expect_terminal_given_back(tmux, "EXIT=2");
+    const auto took = std::chrono::steady_clock::now() - typed;
+    EXPECT_NE(tmux.text().find("This program needs a display for its window"), std::string::npos) << tmux.text();
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
 TEST(TerminalTmuxTest, SmallTerminalGetsAMessageUntilItGrows) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     Demo demo;
