@@ -5,7 +5,8 @@
 // reads a key queue; a backend is the monitor and the keyboard.  Three backends exist:
 //
 //   terminal   the text page mirrored into the terminal (ncursesw); a graphics mode
-//              opens the window beside it for as long as the mode lasts
+//              opens the window beside it for as long as the mode lasts, or is drawn
+//              in the terminal as sixel images where it can draw them (QOR_GRAPHICS)
 //   window     text pages and graphics modes in a window (SDL2)
 //   headless   nothing shown; keys from a script; snapshots (with PNG pictures of the
 //              graphics modes) on request

@@ -92,11 +92,14 @@ int collect(char* data, int size, void* priv) {
 
 }  // namespace
 
-SixelLayout sixel_layout(int surface_width, int columns, int rows, int cell_width, int cell_height) {
+SixelLayout sixel_layout(int surface_width, int columns, int rows, int cell_width, int cell_height, int max_width,
+                         int max_height) {
     SixelLayout layout;
     if (surface_width <= 0 || columns <= 0 || rows <= 1 || cell_width <= 0 || cell_height <= 0) return layout;
-    const int area_w = columns * cell_width;
-    const int area_h = (rows - 1) * cell_height;
+    int area_w = columns * cell_width;
+    int area_h = (rows - 1) * cell_height;
+    if (max_width > 0) area_w = std::min(area_w, max_width);
+    if (max_height > 0) area_h = std::min(area_h, max_height);
     // The largest 4:3 picture the area holds, then a whole multiple of the mode's width
     // within it when there is one.
     int w = std::min(area_w, area_h * 4 / 3);
@@ -204,6 +207,17 @@ int parse_device_attributes(std::string_view text, bool* sixel) {
     std::vector<int> params;
     const int n = parse_reply(text, "?", 'c', &params);
     if (n > 0) *sixel = std::find(params.begin(), params.end(), 4) != params.end();
+    return n;
+}
+
+int parse_image_limit(std::string_view text, int* width, int* height) {
+    std::vector<int> params;
+    const int n = parse_reply(text, "?2;", 'S', &params);
+    if (n <= 0) return n;
+    if (params.size() != 3) return -1;
+    const bool success = params[0] == 0;
+    *width = success ? params[1] : 0;
+    *height = success ? params[2] : 0;
     return n;
 }
 

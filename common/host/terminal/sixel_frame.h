@@ -12,7 +12,8 @@
 //              the library is opened at run time, so a system without it only lacks
 //              the images
 //   replies    the terminal's answers to the primary device-attributes query (attribute
-//              4: sixel graphics) and to the text-area size report
+//              4: sixel graphics), to the text-area size report and to the query of the
+//              largest image it draws (a larger one it would not show at all)
 #pragma once
 
 #include "common/host/screen_image.h"
@@ -28,8 +29,10 @@ struct SixelLayout {
 };
 
 // Where a picture of a mode surface_width pixels wide goes in a text area of columns x
-// rows cells of cell_width x cell_height pixels.
-SixelLayout sixel_layout(int surface_width, int columns, int rows, int cell_width, int cell_height);
+// rows cells of cell_width x cell_height pixels, in a terminal that draws images of at
+// most max_width x max_height pixels (0: no limit known).
+SixelLayout sixel_layout(int surface_width, int columns, int rows, int cell_width, int cell_height,
+                         int max_width = 0, int max_height = 0);
 
 struct IndexedPicture {
     int width = 0, height = 0;
@@ -59,3 +62,6 @@ int parse_device_attributes(std::string_view text, bool* sixel);
 // The text-area size report ESC [ 4 ; HEIGHT ; WIDTH t, the same way (*width, *height in
 // pixels).
 int parse_area_report(std::string_view text, int* width, int* height);
+// The reply to the query of the largest image (ESC [ ? 2 ; 1 ; 0 S): ESC [ ? 2 ; STATUS ;
+// WIDTH ; HEIGHT S, the same way; *width and *height 0 when the status is not success.
+int parse_image_limit(std::string_view text, int* width, int* height);

@@ -72,7 +72,10 @@ bool area_due = false;
 constexpr auto reply_time = std::chrono::milliseconds(250);
 constexpr char device_attributes_query[] = "\033[c";
 constexpr char area_size_query[] = "\033[14t";
+constexpr char image_limit_query[] = "\033[?2;1;0S";
 int reported_area_w = 0, reported_area_h = 0;  // the text area in pixels, as reported
+int image_limit_w = 0, image_limit_h = 0;      // the largest image the terminal draws
+bool limit_due = false;
 bool sixel_on = false;
 bool image_on_screen = false;  // until the screen is cleared
 IndexedPicture sent;
@@ -347,7 +350,7 @@ void present_image(const VideoState& v) {
     getmaxyx(stdscr, rows, cols);
     int cell_w = 0, cell_h = 0;
     cell_size(cols, rows, &cell_w, &cell_h);
-    const SixelLayout layout = sixel_layout(v.surface.width, cols, rows, cell_w, cell_h);
+    const SixelLayout layout = sixel_layout(v.surface.width, cols, rows, cell_w, cell_h, image_limit_w, image_limit_h);
     if (layout.width <= 0) {
         image_on_screen = false;
         frame_waiting = false;
@@ -492,7 +495,7 @@ std::string describe_items(std::span<const InputItem> items) {
 // comes all at once), while the items may still be one.  True when they began with a
 // reply: it is gone from items, and what followed it is left there.
 bool take_reply(std::vector<InputItem>& items) {
-    if (!attributes_due && !area_due) return false;
+    if (!attributes_due && !area_due && !limit_due) return false;
     std::string text;
     for (size_t k = 0;; ++k) {
         if (k == items.size()) {
@@ -508,14 +511,20 @@ bool take_reply(std::vector<InputItem>& items) {
         int w = 0, h = 0;
         const int attributes = attributes_due ? parse_device_attributes(text, &sixel) : -1;
         const int area = area_due ? parse_area_report(text, &w, &h) : -1;
+        const int limit = limit_due ? parse_image_limit(text, &w, &h) : -1;
         if (attributes > 0) {
-            attributes_due = false;
+            // The answer to the last question: the terminal has answered all it will.
+            attributes_due = area_due = limit_due = false;
             asked = sixel ? Asked::sixel : Asked::no_sixel;
         } else if (area > 0) {
             area_due = false;
             reported_area_w = w;
             reported_area_h = h;
-        } else if (attributes < 0 && area < 0) {
+        } else if (limit > 0) {
+            limit_due = false;
+            image_limit_w = w;
+            image_limit_h = h;
+        } else if (attributes < 0 && area < 0 && limit < 0) {
             return false;
         } else {
             continue;
@@ -556,13 +565,25 @@ void ask_device_attributes() {
     attributes_due = true;
 }
 
-// Where the terminal's size comes without pixels, the terminal is asked for them.
-void ask_area_size() {
+// Asks the terminal for the largest image it draws and, where its size comes without
+// pixels, for the size of its text area in pixels.  The device-attributes query goes
+// last: every terminal answers it, and in order, so its answer says that nothing more
+// will come and a terminal that knows neither question costs no wait.
+void ask_sizes(bool limit_too) {
     struct winsize ws {};
-    if (::ioctl(modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) return;
-    send_query(area_size_query);
-    area_due = true;
-    await_reply([] { return !area_due; }, Clock::now() + reply_time);
+    const bool pixels = ::ioctl(modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
+    if (pixels && !limit_too) return;
+    std::string queries;
+    if (!pixels) queries += area_size_query;
+    if (limit_too) queries += image_limit_query;
+    queries += device_attributes_query;
+    send_query(queries.c_str());
+    area_due = !pixels;
+    limit_due = limit_too;
+    attributes_due = true;
+    asked_at = Clock::now();
+    await_reply([] { return !attributes_due; }, asked_at + reply_time);
+    area_due = limit_due = false;
 }
 
 void handle_resize() {
@@ -571,7 +592,7 @@ void handle_resize() {
     image_on_screen = false;
     frame_waiting = false;
     prepare_restore_bytes();
-    if (sixel_on) ask_area_size();
+    if (sixel_on) ask_sizes(false);
     terminal_present(video());
 }
 
@@ -754,6 +775,8 @@ int terminal_open() {
     sent = IndexedPicture{};
     sent_layout = SixelLayout{};
     reported_area_w = reported_area_h = 0;
+    image_limit_w = image_limit_h = 0;
+    limit_due = false;
     if (may_draw_graphics()) ask_device_attributes();
     return 0;
 }
@@ -769,7 +792,7 @@ int terminal_take_graphics(bool ask) {
     }
     sixel_on = true;
     showing = Showing::nothing;
-    ask_area_size();
+    ask_sizes(true);
     return 0;
 }
 

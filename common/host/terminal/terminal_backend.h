@@ -18,7 +18,10 @@
 //             reachable and QOR_GRAPHICS leaves the choice to the host; its reply is
 //             taken out of the keys, so a terminal that gives none costs nothing at the
 //             start, and at most a quarter of a second from the opening when the program
-//             first needs the answer
+//             first needs the answer.  Drawing images, the terminal is asked for the
+//             largest image it draws and, where its size comes without pixels, for its
+//             text area in pixels, with the device-attributes query behind them: its
+//             answer, which every terminal gives, says that no other will come
 //   keys      raw mode; every key through the one table of terminal_keys.h; the
 //             extended key protocol (modifyOtherKeys) is asked for, so that
 //             Ctrl-Enter and Ctrl-Backspace come as their own keys where the terminal

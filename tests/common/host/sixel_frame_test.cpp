@@ -13,6 +13,7 @@ TEST(SixelLayoutTest, WholeMultiplesAtFourToThreeInsideTheTextArea) {
         const char* what;
         int surface_width, columns, rows, cell_w, cell_h;
         SixelLayout expected;  // width, height, row, column
+        int max_w = 0, max_h = 0;
     };
     const Case cases[] = {
         // 80 x 25 cells of 12 x 24: 960 x 576 less the last row; 640 wide fits once.
@@ -23,12 +24,14 @@ TEST(SixelLayoutTest, WholeMultiplesAtFourToThreeInsideTheTextArea) {
         {"CGA 320 three times", 320, 120, 50, 8, 16, {960, 720, 2, 0}},
         // xterm's default 80 x 24 of 6 x 13: 480 x 299, not even once: the largest 4:3 picture.
         {"too small for the mode's width", 640, 80, 24, 6, 13, {396, 297, 0, 7}},
+        {"the terminal's largest image", 640, 200, 60, 10, 20, {640, 480, 17, 68}, 1000, 1000},
+        {"a limit lower than the picture", 640, 80, 25, 12, 24, {400, 300, 5, 23}, 400, 1000},
         {"one row only", 640, 80, 1, 8, 16, {0, 0, 0, 0}},
         {"no surface", 0, 80, 25, 8, 16, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const SixelLayout got = sixel_layout(c.surface_width, c.columns, c.rows, c.cell_w, c.cell_h);
+        const SixelLayout got = sixel_layout(c.surface_width, c.columns, c.rows, c.cell_w, c.cell_h, c.max_w, c.max_h);
         EXPECT_EQ(got.width, c.expected.width);
         EXPECT_EQ(got.height, c.expected.height);
         EXPECT_EQ(got.row, c.expected.row);
@@ -37,6 +40,10 @@ TEST(SixelLayoutTest, WholeMultiplesAtFourToThreeInsideTheTextArea) {
             EXPECT_EQ(got.width * 3, got.height * 4) << "the 4:3 shape exactly";
             EXPECT_LE((got.row * c.cell_h) + got.height, (c.rows - 1) * c.cell_h) << "the last row stays free";
             EXPECT_LE(got.column * c.cell_w + got.width, c.columns * c.cell_w);
+            if (c.max_w > 0) {
+                EXPECT_LE(got.width, c.max_w);
+                EXPECT_LE(got.height, c.max_h);
+            }
         }
     }
 }
@@ -129,7 +136,7 @@ TEST(SixelEncodingTest, TheDecoderReadsBackThePicture) {
     }
 }
 
-TEST(SixelRepliesTest, DeviceAttributesAndAreaSize) {
+TEST(SixelRepliesTest, DeviceAttributesAreaSizeAndLargestImage) {
     struct Case {
         const char* text;
         int length;   // what the parser gives
@@ -164,6 +171,15 @@ TEST(SixelRepliesTest, DeviceAttributesAndAreaSize) {
     EXPECT_EQ(parse_area_report("\033[8;25;80t", &w, &h), -1) << "the size in cells is another report";
     EXPECT_EQ(parse_area_report("\033[4;600t", &w, &h), -1);
     EXPECT_EQ(parse_area_report("\033[?1;2c", &w, &h), -1);
+    // The largest image: status 0 is success; any other leaves no limit known.
+    EXPECT_EQ(parse_image_limit("\033[?2;0;1000;1000S", &w, &h), 17);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 1000);
+    EXPECT_EQ(parse_image_limit("\033[?2;3;0;0S", &w, &h), 11);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(parse_image_limit("\033[?2;0;1000", &w, &h), 0);
+    EXPECT_EQ(parse_image_limit("\033[?1;0;256S", &w, &h), -1) << "the number of colour registers";
+    EXPECT_EQ(parse_image_limit("\033[?63;4c", &w, &h), -1);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct TerminalPlay {
     int pixel_w = 0, pixel_h = 0;  // the size in pixels the terminal's size reports
     std::string attributes_reply;  // the answer to ESC [ c; empty: none
     std::string area_reply;        // the answer to ESC [ 14 t; empty: none
+    std::string limit_reply;       // the answer to ESC [ ? 2 ; 1 ; 0 S; empty: none
 };
 
 // A program on a pseudo-terminal; the test is the terminal.
@@ -110,18 +111,28 @@ private:
         answer_queries();
         return true;
     }
+    // Answers the queries in the order they came, as a terminal does.
     void answer_queries() {
+        const std::pair<std::string, const std::string*> queries[] = {
+            {"\033[c", &play_.attributes_reply},
+            {"\033[14t", &play_.area_reply},
+            {"\033[?2;1;0S", &play_.limit_reply},
+        };
         for (;;) {
-            const size_t attributes = out_.find("\033[c", scanned_);
-            const size_t area = out_.find("\033[14t", scanned_);
-            const size_t at = std::min(attributes, area);
-            if (at == std::string::npos) break;
-            const bool is_attributes = at == attributes;
-            const std::string& reply = is_attributes ? play_.attributes_reply : play_.area_reply;
-            if (!reply.empty()) type(reply);
-            scanned_ = at + (is_attributes ? 3 : 5);
+            size_t at = std::string::npos;
+            const std::pair<std::string, const std::string*>* first = nullptr;
+            for (const auto& q : queries) {
+                const size_t found = out_.find(q.first, scanned_);
+                if (found < at) {
+                    at = found;
+                    first = &q;
+                }
+            }
+            if (first == nullptr) break;
+            if (!first->second->empty()) type(*first->second);
+            scanned_ = at + first->first.size();
         }
-        if (out_.size() > scanned_ + 5) scanned_ = out_.size() - 5;
+        if (out_.size() > scanned_ + 10) scanned_ = out_.size() - 10;
     }
 
     TerminalPlay play_;
@@ -221,6 +232,7 @@ TEST(TerminalSixelTest, TheChartComesAsAnImageAndAnswersItsKeys) {
     play.pixel_w = 960;
     play.pixel_h = 600;
     play.attributes_reply = "\033[?63;1;2;4;6;9;15;22c";
+    play.limit_reply = "\033[?2;0;1000;1000S";
     std::map<std::string, IndexedPicture> expected =
         demo.headless("Space @snap:chart Down @snap:down Enter @snap:enter + @snap:nyse Z F1 @snap:help Esc @snap:back",
                       640, 480);
@@ -275,26 +287,46 @@ TEST(TerminalSixelTest, TheChartComesAsAnImageAndAnswersItsKeys) {
 }
 
 // Told to draw sixel images (QOR_GRAPHICS=sixel), the terminal is not asked whether it
-// can; where its size comes without pixels it is asked for them.
-TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizeInPixels) {
+// can; where its size comes without pixels it is asked for them, and for the largest
+// image it draws.
+TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizes) {
     if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
+    struct Case {
+        const char* what;
+        const char* area_reply;
+        const char* limit_reply;
+        int width;
+    };
+    const Case cases[] = {
+        // 100 x 40 cells of 16 x 26: room for the EGA's width twice.
+        {"twice", "\033[4;1040;1600t", "", 1280},
+        {"within the terminal's limit", "\033[4;1040;1600t", "\033[?2;0;1000;1000S", 640},
+        {"a limit not known", "\033[4;1040;1600t", "\033[?2;3;0;0S", 1280},
+        {"no size in pixels: a cell of 8 x 16", "", "", 640},
+    };
     Demo demo;
-    TerminalPlay play;
-    play.columns = 100;
-    play.rows = 40;
-    play.area_reply = "\033[4;640;800t";  // cells of 8 x 16
     demo.env["QOR_GRAPHICS"] = "sixel";
-    Pty pty(play, demo.dir.path, demo.timing(), demo.env);
-    ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
-    pty.type(" ");
-    ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
-    EXPECT_EQ(pty.out().find("\033[c"), std::string::npos) << "not asked";
-    IndexedPicture shown;
-    ASSERT_TRUE(decode_sixel(images(pty.out()).front(), &shown));
-    EXPECT_EQ(shown.width, 640);
-    EXPECT_EQ(shown.height, 480);
-    pty.type("\033");
-    EXPECT_EQ(pty.wait_exit(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalPlay play;
+        play.columns = 100;
+        play.rows = 40;
+        play.area_reply = c.area_reply;
+        play.limit_reply = c.limit_reply;
+        play.attributes_reply = "\033[?63;4c";
+        Pty pty(play, demo.dir.path, demo.timing(), demo.env);
+        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
+        EXPECT_EQ(pty.out().find("\033[c"), std::string::npos) << "not asked whether it can";
+        pty.type(" ");
+        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
+        IndexedPicture shown;
+        ASSERT_TRUE(decode_sixel(images(pty.out()).front(), &shown));
+        EXPECT_EQ(shown.width, c.width);
+        EXPECT_EQ(shown.height, c.width * 3 / 4);
+        EXPECT_EQ(images(pty.out()).size(), 1u) << "one picture for the screen";
+        pty.type("\033");
+        EXPECT_EQ(pty.wait_exit(), 0);
+    }
 }
 
 // A terminal that answers the query without sixel, or not at all, gets the sentence it

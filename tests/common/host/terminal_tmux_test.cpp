@@ -189,7 +189,11 @@ struct Demo {
 const std::string after = "; echo EXIT=$?; stty -a | grep -o -- '-\\?icanon\\|-\\?echo ' | tr '\\n' ' '; echo; sleep 60";
 
 void expect_terminal_given_back(Tmux& tmux, const std::string& exit_line) {
-    ASSERT_TRUE(tmux.wait_for_text(exit_line));
+    // The line modes come on the line after the exit status, from a command of their own.
+    ASSERT_TRUE(tmux.wait_for([&](const std::string& t) {
+        const size_t at = t.find(exit_line);
+        return at != std::string::npos && t.find("icanon", at) != std::string::npos;
+    }));
     const std::string text = tmux.text();
     EXPECT_NE(text.find("icanon echo"), std::string::npos) << "line modes as before:\n" << text;
     EXPECT_EQ(tmux.show("#{alternate_on}"), "0") << "back on the normal screen";
