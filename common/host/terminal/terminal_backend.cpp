@@ -352,6 +352,7 @@ void present_image(const VideoState& v) {
     cell_size(cols, rows, &cell_w, &cell_h);
     const SixelLayout layout = sixel_layout(v.surface.width, cols, rows, cell_w, cell_h, image_limit_w, image_limit_h);
     if (layout.width <= 0) {
+        too_small = true;  // the keys are dropped, as on a text page that does not fit
         image_on_screen = false;
         frame_waiting = false;
         show_notice("This terminal is too small for the graphics screen. Enlarge it and the screen comes back.");
@@ -490,8 +491,8 @@ std::string describe_items(std::span<const InputItem> items) {
     return out;
 }
 
-// Takes a reply of the terminal (to the device-attributes query or the text-area size
-// report) out of the input.  items begins with Esc; more is read, briefly (a reply
+// Takes a reply of the terminal (to the device-attributes query, the text-area size
+// report or the query of the largest image) out of the input.  items begins with Esc; more is read, briefly (a reply
 // comes all at once), while the items may still be one.  True when they began with a
 // reply: it is gone from items, and what followed it is left there.
 bool take_reply(std::vector<InputItem>& items) {

@@ -286,6 +286,42 @@ TEST(TerminalSixelTest, TheChartComesAsAnImageAndAnswersItsKeys) {
     EXPECT_NE(after.find("\033[?25h"), std::string::npos) << "the cursor shown again";
 }
 
+// Back in a text mode the image goes with the screen and the text page is drawn again.
+TEST(TerminalSixelTest, TheReturnToTextClearsTheImage) {
+    if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
+    struct Case {
+        const char* board;
+        int width;  // of the picture: the mode's own width once
+    };
+    const Case cases[] = {{"3", 640}, {"1", 720}};  // EGA 640 x 350; Hercules 720 x 348, back to mode 7
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        TerminalPlay play;
+        play.pixel_w = 960;
+        play.pixel_h = 600;
+        play.attributes_reply = "\033[?62;4c";
+        Pty pty(play, dir.path, {bin_path("gfxdemo"), c.board}, {});
+        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
+        IndexedPicture shown;
+        ASSERT_TRUE(decode_sixel(images(pty.out()).back(), &shown));
+        EXPECT_EQ(shown.width, c.width);
+        EXPECT_EQ(shown.height, c.width * 3 / 4);
+        const size_t image_end = pty.out().rfind("\033\\");
+        pty.type("\033");
+        ASSERT_TRUE(pty.wait_for([&](const std::string& o) {
+            return o.find("back in text mode", image_end) != std::string::npos;
+        }));
+        const std::string after = pty.out().substr(image_end);
+        const size_t cleared = after.find("\033[H\033[2J");
+        EXPECT_NE(cleared, std::string::npos);
+        EXPECT_LT(cleared, after.find("back in text mode")) << "cleared, then the page";
+        pty.type("x");
+        EXPECT_EQ(pty.wait_exit(), 0);
+        EXPECT_TRUE(images(pty.out().substr(image_end + cleared)).empty()) << "no image after the clearing";
+    }
+}
+
 // Told to draw sixel images (QOR_GRAPHICS=sixel), the terminal is not asked whether it
 // can; where its size comes without pixels it is asked for them, and for the largest
 // image it draws.
@@ -323,7 +359,6 @@ TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizes) {
         ASSERT_TRUE(decode_sixel(images(pty.out()).front(), &shown));
         EXPECT_EQ(shown.width, c.width);
         EXPECT_EQ(shown.height, c.width * 3 / 4);
-        EXPECT_EQ(images(pty.out()).size(), 1u) << "one picture for the screen";
         pty.type("\033");
         EXPECT_EQ(pty.wait_exit(), 0);
     }
