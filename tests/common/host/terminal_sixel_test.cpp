@@ -365,7 +365,8 @@ TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizes) {
 }
 
 // A terminal that answers the query without sixel, or not at all, gets the sentence it
-// got before, and no wait for it: the question went out as the terminal opened.
+// got before, and no wait for it: the question went out as the terminal opened.  So
+// does one told not to draw the graphics screen.
 TEST(TerminalSixelTest, ATerminalWithoutImagesGetsTheWindowsSentenceAtOnce) {
     struct Case {
         const char* what;
@@ -377,6 +378,7 @@ TEST(TerminalSixelTest, ATerminalWithoutImagesGetsTheWindowsSentenceAtOnce) {
         {"answers without sixel", "\033[?1;2c", "", "This program needs a display for its window"},
         {"answers nothing", "", "", "This program needs a display for its window"},
         {"no graphics wanted", "\033[?63;4c", "none", "is not shown with QOR_GRAPHICS=none"},
+        {"the window wanted", "\033[?63;4c", "window", "This program needs a display for its window"},
     };
     Demo demo;
     for (const Case& c : cases) {
