@@ -69,7 +69,7 @@ Asked asked = Asked::not_yet;
 Clock::time_point asked_at;
 bool attributes_due = false;  // a query went out and its reply has not come
 bool area_due = false;
-constexpr auto reply_time = std::chrono::milliseconds(250);
+constexpr auto reply_time = std::chrono::milliseconds(500);
 constexpr char device_attributes_query[] = "\033[c";
 constexpr char area_size_query[] = "\033[14t";
 constexpr char image_limit_query[] = "\033[?2;1;0S";
@@ -492,13 +492,13 @@ std::string describe_items(std::span<const InputItem> items) {
 }
 
 // Takes a reply of the terminal (to the device-attributes query, the text-area size
-// report or the query of the largest image) out of the input.  items begins with Esc; more is read, briefly (a reply
-// comes all at once), while the items may still be one.  True when they began with a
-// reply: it is gone from items, and what followed it is left there.
-bool take_reply(std::vector<InputItem>& items) {
-    if (!attributes_due && !area_due && !limit_due) return false;
+// report or the query of the largest image) out of the input: one that begins at
+// items[start], an Esc.  More is read, briefly (a reply comes all at once), while the
+// items may still be one.  True when there was a reply: it is gone from items, and
+// what came before and after it is left there.
+bool take_reply_at(std::vector<InputItem>& items, size_t start) {
     std::string text;
-    for (size_t k = 0;; ++k) {
+    for (size_t k = start;; ++k) {
         if (k == items.size()) {
             InputItem more;
             int error = 0;
@@ -530,9 +530,18 @@ bool take_reply(std::vector<InputItem>& items) {
         } else {
             continue;
         }
-        items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(k + 1));
         return true;
     }
+}
+
+// The same for a reply anywhere among the items: a late one may come right behind a key
+// the user typed (an Esc), and must not take that key with it.
+bool take_reply(std::vector<InputItem>& items) {
+    if (!attributes_due && !area_due && !limit_due) return false;
+    for (size_t k = 0; k < items.size(); ++k)
+        if (!items[k].is_key_code && items[k].value == 27 && take_reply_at(items, k)) return true;
+    return false;
 }
 
 // Reads the input until a reply is in (done) or the deadline; the keys that came

@@ -17,7 +17,7 @@
 //             device-attributes query, sent as the terminal opens when no desktop is
 //             reachable and QOR_GRAPHICS leaves the choice to the host; its reply is
 //             taken out of the keys, so a terminal that gives none costs nothing at the
-//             start, and at most a quarter of a second from the opening when the program
+//             start, and at most half a second from the opening when the program
 //             first needs the answer.  Drawing images, the terminal is asked for the
 //             largest image it draws and, where its size comes without pixels, for its
 //             text area in pixels, with the device-attributes query behind them: its

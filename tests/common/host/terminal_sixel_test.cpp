@@ -178,6 +178,21 @@ int pixels_unlike(const IndexedPicture& shown, const IndexedPicture& expected) {
     return unlike;
 }
 
+// Waits until the last image shown is the picture wanted (a screen that takes a while
+// to draw is shown as it goes, so an image may come before the screen waits for keys,
+// and the screen drops the keys typed ahead of it).
+bool wait_for_picture(Pty& pty, const IndexedPicture& want, size_t images_before = 0, int* unlike = nullptr) {
+    return pty.wait_for([&](const std::string& o) {
+        const std::vector<std::string> all = images(o);
+        if (all.size() <= images_before) return false;
+        IndexedPicture last;
+        if (!decode_sixel(all.back(), &last)) return false;
+        const int n = pixels_unlike(last, want);
+        if (unlike != nullptr) *unlike = n;
+        return n == 0;
+    });
+}
+
 // A demo installation as of 12/22/2026 with three years of market history (its holiday
 // table out of date: the market timing screen starts with that warning), and the
 // pictures the screen shows headless.
@@ -265,16 +280,9 @@ TEST(TerminalSixelTest, TheChartComesAsAnImageAndAnswersItsKeys) {
             EXPECT_EQ(images(pty.out()).size(), sent_before) << "Z sent no picture";
         }
         pty.type(step.keys);
-        const IndexedPicture& want = expected[step.picture];
         int unlike = -2;
-        const bool shown = pty.wait_for([&](const std::string& o) {
-            const std::vector<std::string> all = images(o);
-            if (all.size() <= sent_before && step.keys[0] != '\0') return false;
-            IndexedPicture last;
-            if (!decode_sixel(all.back(), &last)) return false;
-            unlike = pixels_unlike(last, want);
-            return unlike == 0;
-        });
+        const bool shown =
+            wait_for_picture(pty, expected[step.picture], step.keys[0] == '\0' ? 0 : sent_before, &unlike);
         EXPECT_TRUE(shown) << unlike << " pixels unlike the headless picture";
     }
     pty.type("\033");
@@ -341,6 +349,8 @@ TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizes) {
         {"no size in pixels: a cell of 8 x 16", "", "", 640},
     };
     Demo demo;
+    std::map<int, IndexedPicture> chart;
+    for (const int width : {640, 1280}) chart[width] = demo.headless("Space @snap:chart", width, width * 3 / 4)["chart"];
     demo.env["QOR_GRAPHICS"] = "sixel";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,11 +364,7 @@ TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizes) {
         ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
         EXPECT_EQ(pty.out().find("\033[c"), std::string::npos) << "not asked whether it can";
         pty.type(" ");
-        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
-        IndexedPicture shown;
-        ASSERT_TRUE(decode_sixel(images(pty.out()).front(), &shown));
-        EXPECT_EQ(shown.width, c.width);
-        EXPECT_EQ(shown.height, c.width * 3 / 4);
+        EXPECT_TRUE(wait_for_picture(pty, chart[c.width])) << "the chart at " << c.width << " x " << c.width * 3 / 4;
         pty.type("\033");
         EXPECT_EQ(pty.wait_exit(), 0);
     }
@@ -395,8 +401,8 @@ TEST(TerminalSixelTest, ATerminalWithoutImagesGetsTheWindowsSentenceAtOnce) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count();
         EXPECT_NE(pty.out().find(c.sentence), std::string::npos) << pty.out();
         EXPECT_TRUE(images(pty.out()).empty());
-        // The reply had the time the warning was up; whatever is left of a quarter of a
-        // second is all the program may wait (with room for a loaded machine).
+        // The reply had the time the warning was up; whatever is left of half a second is
+        // all the program may wait (with room for a loaded machine).
         EXPECT_LT(took, 1500) << "ms from the key to the end";
     }
     // A choice the host does not have is refused before anything is shown.
