@@ -38,6 +38,8 @@ int registered_count = 0;
 const Backend* active = nullptr;
 // The window that shows the graphics modes of a program whose display shows only text.
 const Backend* graphics_slot = nullptr;
+// The text-only display shows the graphics modes itself (take_graphics).
+bool display_shows_graphics = false;
 bool screen_dirty = false;
 bool exit_hook_installed = false;
 std::deque<KeyEvent> pending;
@@ -54,6 +56,8 @@ constexpr int unheeded_esc_limit = 100;
 // draws as it goes is seen as it goes (and the window keeps answering its desktop).
 constexpr auto live_refresh_interval = std::chrono::milliseconds(40);
 std::chrono::steady_clock::time_point last_present{};
+// The first change to the screen since it was last shown.
+std::chrono::steady_clock::time_point first_unshown_write{};
 
 const Backend* find_registered(const char* name) {
     for (int k = 0; k < registered_count; ++k)
@@ -71,6 +75,7 @@ void close_graphics_slot() {
 
 void close_active() {
     close_graphics_slot();
+    display_shows_graphics = false;
     if (active != nullptr) {
         const Backend* b = active;
         active = nullptr;
@@ -91,20 +96,52 @@ const Backend* display_backend() { return graphics_slot != nullptr ? graphics_sl
     std::exit(2);
 }
 
-// Opens the graphics window when a text-only display enters a graphics mode, and
-// closes it when the program is back in a text mode.
+// The graphics choices QOR_GRAPHICS offers ("" leaves the choice to the host).
+bool known_graphics_choice(const std::string& choice) {
+    return choice.empty() || choice == "window" || choice == "sixel" || choice == "none";
+}
+
+// The terminal draws the graphics modes itself (as sixel images) from now on.
+bool display_takes_graphics(bool ask) {
+    if (active->take_graphics == nullptr || active->take_graphics(ask) < 0) return false;
+    display_shows_graphics = true;
+    return true;
+}
+
+// Gives a text-only display that enters a graphics mode what shows it: the graphics
+// window, or the terminal's own images; closes the window when the program is back in
+// a text mode.
 void update_graphics_slot() {
-    if (active == nullptr || shows_pixels(active)) return;
+    if (active == nullptr || shows_pixels(active) || display_shows_graphics) return;
     if (shows_graphics(the_video)) {
         if (graphics_slot != nullptr) return;
+        const std::string choice = host_setting("QOR_GRAPHICS");
+        if (choice == "none") {
+            open_failure =
+                "This program's graphics screen is not shown with QOR_GRAPHICS=none: set QOR_GRAPHICS=window "
+                "or sixel, or QOR_DISPLAY=headless (with QOR_KEYS) to run it without a display.";
+            fail_display();
+        }
+        if (choice == "sixel") {
+            if (display_takes_graphics(false)) return;
+            open_failure = "QOR_GRAPHICS=sixel draws the graphics screen in the terminal, and this display "
+                           "cannot (it is no terminal, or libsixel is not installed).";
+            fail_display();
+        }
         const Backend* window = find_registered("window");
+        if (window == nullptr && choice.empty() && display_takes_graphics(true)) return;
         if (window == nullptr) {
             open_failure =
                 "This program's graphics screen needs a window, and this build has none: set "
                 "QOR_DISPLAY=headless (with QOR_KEYS) to run it without a display.";
             fail_display();
         }
-        if (window->open() < 0) fail_display();
+        if (window->open() < 0) {
+            // No desktop to reach: a terminal that draws images shows the screen itself,
+            // and one that does not leaves the window's reason to be shown.
+            if (choice.empty() && display_takes_graphics(true)) return;
+            fail_display();
+        }
         graphics_slot = window;
     } else if (graphics_slot != nullptr) {
         close_graphics_slot();
@@ -130,6 +167,12 @@ const Backend* open_display() {
                          "QOR_DISPLAY=headless (with QOR_KEYS) to run it without one.\n");
             std::exit(2);
         }
+    }
+    const std::string graphics = host_setting("QOR_GRAPHICS");
+    if (!known_graphics_choice(graphics)) {
+        std::fprintf(stderr, "QOR_GRAPHICS=%s is not a choice this program has; use window, sixel or none.\n",
+                     graphics.c_str());
+        std::exit(2);
     }
     const Backend* b = find_registered(choice.c_str());
     if (b == nullptr) {
@@ -264,9 +307,15 @@ const Backend* host_backend() { return open_display(); }
 
 void host_screen_written() {
     if (active == nullptr) open_display();
+    const auto now = std::chrono::steady_clock::now();
+    if (!screen_dirty) first_unshown_write = now;
     screen_dirty = true;
     if (graphics_slot != nullptr || std::strcmp(active->name, "window") == 0) {
-        if (std::chrono::steady_clock::now() - last_present >= live_refresh_interval) present_now();
+        if (now - last_present >= live_refresh_interval) present_now();
+    } else if (display_shows_graphics && shows_graphics(the_video)) {
+        // A terminal's image costs a frame of its own: a screen drawn in one go is shown
+        // once it is done, and only a drawing that goes on is shown as it goes.
+        if (now - first_unshown_write >= live_refresh_interval) present_now();
     }
 }
 

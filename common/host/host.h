@@ -5,7 +5,8 @@
 // reads a key queue; a backend is the monitor and the keyboard.  Three backends exist:
 //
 //   terminal   the text page mirrored into the terminal (ncursesw); a graphics mode
-//              opens the window beside it for as long as the mode lasts
+//              opens the window beside it for as long as the mode lasts, or is drawn
+//              in the terminal as sixel images where it can draw them (QOR_GRAPHICS)
 //   window     text pages and graphics modes in a window (SDL2)
 //   headless   nothing shown; keys from a script; snapshots (with PNG pictures of the
 //              graphics modes) on request
@@ -192,12 +193,18 @@ struct Backend {
     // The backend shows the graphics modes itself; a display without it (the terminal)
     // gets the window for them.
     bool shows_pixels = false;
+    // A text display that can show the graphics modes itself as well (a terminal that
+    // draws sixel images), or nullptr.  0 when it does so from now on, negative when it
+    // cannot; ask true makes it ask the display first, false takes the user's word.
+    int (*take_graphics)(bool ask) = nullptr;
 };
 
 // Each program's main registers the backends it is linked with.  A display that shows
 // only text (the terminal) gets the backend named "window" for the graphics modes: the
 // host opens it when a program sets a graphics mode and closes it on the return to a
-// text mode; keys come from it while it is open.
+// text mode; keys come from it while it is open.  QOR_GRAPHICS chooses: "window", "sixel"
+// (the terminal draws them itself, take_graphics), "none"; unset, the window where a
+// desktop is reachable, else the terminal's images where it answers that it draws them.
 void host_register_backend(const Backend* backend);
 // Checks the host settings a program reads as it runs (QOR_TODAY, QOR_SNAPSHOT_DIR): a
 // setting that cannot be used ends the program before it shows anything, with one line

@@ -7,12 +7,16 @@
 //   [SECTION] Open and close
 #include "common/host/terminal/terminal_backend.h"
 
+#include "common/host/screen_image.h"
+#include "common/host/settings.h"
+#include "common/host/terminal/sixel_frame.h"
 #include "common/host/terminal/terminal_cells.h"
 #include "common/host/terminal/terminal_keys.h"
 
 #include <curses.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,13 +52,40 @@ std::deque<InputItem> pending;  // read ahead while decoding an escape sequence
 TerminalKeyReport report;
 
 // What the terminal shows now, so that present() redraws only what changed.
-enum class Showing { nothing, page, notice };
+enum class Showing { nothing, page, notice, image };
 Showing showing = Showing::nothing;
 std::string notice_shown;
 bool too_small = false;
 int shown_columns = 0;
 std::array<uint16_t, page_rows * page_columns_max> shadow{};  // character | attribute << 8
 int cursor_visibility = -1;
+
+using Clock = std::chrono::steady_clock;
+
+// Sixel images: whether the terminal was asked and what it answered, whether it draws
+// the graphics modes, and the picture it shows.
+enum class Asked { not_yet, waiting, sixel, no_sixel };
+Asked asked = Asked::not_yet;
+Clock::time_point asked_at;
+bool attributes_due = false;  // a query went out and its reply has not come
+bool area_due = false;
+constexpr auto reply_time = std::chrono::milliseconds(500);
+constexpr char device_attributes_query[] = "\033[c";
+constexpr char area_size_query[] = "\033[14t";
+constexpr char image_limit_query[] = "\033[?2;1;0S";
+int reported_area_w = 0, reported_area_h = 0;  // the text area in pixels, as reported
+int image_limit_w = 0, image_limit_h = 0;      // the largest image the terminal draws
+bool limit_due = false;
+bool sixel_on = false;
+bool image_on_screen = false;  // until the screen is cleared
+IndexedPicture sent;
+SixelLayout sent_layout;
+// Pictures closer together than this are sent as one: the last of them.
+constexpr auto frame_gap = std::chrono::milliseconds(50);
+Clock::time_point last_frame;
+bool frame_waiting = false;
+IndexedPicture waiting_picture;
+SixelLayout waiting_layout;
 
 // ---------------------------------------------------------------------------------
 // [SECTION] Giving the terminal back (exit, signals, crashes)
@@ -270,12 +301,101 @@ void show_notice(const std::string& text) {
     notice_shown = text;
 }
 
+bool same_place(const SixelLayout& a, const SixelLayout& b) {
+    return a.width == b.width && a.height == b.height && a.row == b.row && a.column == b.column;
+}
+
+// The terminal's cell in pixels: from the terminal's size (ioctl), else from its
+// report of the text area, else the PC's 8 x 16.
+void cell_size(int columns, int rows, int* cell_w, int* cell_h) {
+    struct winsize ws {};
+    int area_w = reported_area_w, area_h = reported_area_h;
+    if (::ioctl(modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+        area_w = ws.ws_xpixel;
+        area_h = ws.ws_ypixel;
+    }
+    *cell_w = area_w > 0 && columns > 0 ? std::max(1, area_w / columns) : 8;
+    *cell_h = area_h > 0 && rows > 0 ? std::max(1, area_h / rows) : 16;
+}
+
+void send_frame(const IndexedPicture& picture, const SixelLayout& layout) {
+    const std::string image = encode_sixel(picture);
+    if (image.empty()) return;
+    if (!image_on_screen || !same_place(layout, sent_layout)) {
+        werase(stdscr);
+        clearok(curscr, TRUE);
+        wmove(stdscr, 0, 0);
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
+    std::fflush(stdout);
+    char place[32];
+    std::snprintf(place, sizeof place, "\033[%d;%dH", layout.row + 1, layout.column + 1);
+    std::string bytes = place;
+    bytes += image;
+    write_all(bytes.data(), bytes.size());
+    sent = picture;
+    sent_layout = layout;
+    image_on_screen = true;
+    showing = Showing::image;
+    last_frame = Clock::now();
+    frame_waiting = false;
+}
+
+// The pixel surface as an image; a picture that follows the last one closely waits for
+// the rest of the gap (terminal_next_key sends it then) and gives way to a later one.
+void present_image(const VideoState& v) {
+    set_cursor_visibility(0);
+    int rows = 0, cols = 0;
+    getmaxyx(stdscr, rows, cols);
+    int cell_w = 0, cell_h = 0;
+    cell_size(cols, rows, &cell_w, &cell_h);
+    const SixelLayout layout = sixel_layout(v.surface.width, cols, rows, cell_w, cell_h, image_limit_w, image_limit_h);
+    if (layout.width <= 0) {
+        too_small = true;  // the keys are dropped, as on a text page that does not fit
+        image_on_screen = false;
+        frame_waiting = false;
+        show_notice("This terminal is too small for the graphics screen. Enlarge it and the screen comes back.");
+        return;
+    }
+    IndexedPicture picture;
+    if (!index_picture(surface_image(v), layout.width, layout.height, &picture)) return;
+    if (showing == Showing::image && same_place(layout, sent_layout) && picture == sent) {
+        frame_waiting = false;
+        return;
+    }
+    if (showing == Showing::image && Clock::now() - last_frame < frame_gap) {
+        waiting_picture = std::move(picture);
+        waiting_layout = layout;
+        frame_waiting = true;
+        return;
+    }
+    send_frame(picture, layout);
+}
+
+void send_waiting_frame() {
+    if (!frame_waiting) return;
+    frame_waiting = false;
+    if (sixel_on && shows_graphics(video())) send_frame(waiting_picture, waiting_layout);
+}
+
 void terminal_present(const VideoState& v) {
     if (the_screen == nullptr) return;
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
     const int columns = v.columns <= 40 ? 40 : page_columns_max;
     too_small = false;
+    if (sixel_on && shows_graphics(v)) {
+        present_image(v);
+        return;
+    }
+    if (image_on_screen) {
+        // The terminal clears its images with the screen.
+        clearok(curscr, TRUE);
+        image_on_screen = false;
+        frame_waiting = false;
+        showing = Showing::nothing;
+    }
     if (!is_text_mode(v.mode)) {
         // A graphics mode is shown in the window the host opened beside this terminal.
         show_notice("The graphics screen is open in its own window: the keys go there. This terminal "
@@ -318,7 +438,7 @@ void terminal_present(const VideoState& v) {
 }
 
 void terminal_mode_changed(const VideoState&) {
-    showing = Showing::nothing;  // the next present draws every cell
+    if (showing != Showing::image) showing = Showing::nothing;  // the next present draws every cell
 }
 
 void terminal_snapshot(const VideoState&, const char*) {}
@@ -371,10 +491,118 @@ std::string describe_items(std::span<const InputItem> items) {
     return out;
 }
 
+// Takes a reply of the terminal (to the device-attributes query, the text-area size
+// report or the query of the largest image) out of the input: one that begins at
+// items[start], an Esc.  More is read, briefly (a reply comes all at once), while the
+// items may still be one.  True when there was a reply: it is gone from items, and
+// what came before and after it is left there.
+bool take_reply_at(std::vector<InputItem>& items, size_t start) {
+    std::string text;
+    for (size_t k = start;; ++k) {
+        if (k == items.size()) {
+            InputItem more;
+            int error = 0;
+            if (items.size() >= 64 || !take_item(20, &more, &error)) return false;
+            items.push_back(more);
+        }
+        const InputItem& item = items[k];
+        if (item.is_key_code || item.value <= 0 || item.value >= 0x80) return false;
+        text += static_cast<char>(item.value);
+        bool sixel = false;
+        int w = 0, h = 0;
+        const int attributes = attributes_due ? parse_device_attributes(text, &sixel) : -1;
+        const int area = area_due ? parse_area_report(text, &w, &h) : -1;
+        const int limit = limit_due ? parse_image_limit(text, &w, &h) : -1;
+        if (attributes > 0) {
+            // The answer to the last question: the terminal has answered all it will.
+            attributes_due = area_due = limit_due = false;
+            asked = sixel ? Asked::sixel : Asked::no_sixel;
+        } else if (area > 0) {
+            area_due = false;
+            reported_area_w = w;
+            reported_area_h = h;
+        } else if (limit > 0) {
+            limit_due = false;
+            image_limit_w = w;
+            image_limit_h = h;
+        } else if (attributes < 0 && area < 0 && limit < 0) {
+            return false;
+        } else {
+            continue;
+        }
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        return true;
+    }
+}
+
+// The same for a reply anywhere among the items: a late one may come right behind a key
+// the user typed (an Esc), and must not take that key with it.
+bool take_reply(std::vector<InputItem>& items) {
+    if (!attributes_due && !area_due && !limit_due) return false;
+    for (size_t k = 0; k < items.size(); ++k)
+        if (!items[k].is_key_code && items[k].value == 27 && take_reply_at(items, k)) return true;
+    return false;
+}
+
+// Reads the input until a reply is in (done) or the deadline; the keys that came
+// meanwhile stay for the program, in their order.
+void await_reply(bool (*done)(), Clock::time_point deadline) {
+    std::vector<InputItem> kept;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        std::vector<InputItem> items(1);
+        int error = 0;
+        if (!take_item(static_cast<int>(left), &items[0], &error)) {
+            if (error == EINTR) continue;
+            break;
+        }
+        if (!items[0].is_key_code && items[0].value == 27) take_reply(items);
+        kept.insert(kept.end(), items.begin(), items.end());
+    }
+    pending.insert(pending.begin(), kept.begin(), kept.end());
+}
+
+void send_query(const char* query) {
+    std::fflush(stdout);
+    write_all(query, std::strlen(query));
+}
+
+void ask_device_attributes() {
+    send_query(device_attributes_query);
+    asked = Asked::waiting;
+    asked_at = Clock::now();
+    attributes_due = true;
+}
+
+// Asks the terminal for the largest image it draws and, where its size comes without
+// pixels, for the size of its text area in pixels.  The device-attributes query goes
+// last: every terminal answers it, and in order, so its answer says that nothing more
+// will come and a terminal that knows neither question costs no wait.
+void ask_sizes(bool limit_too) {
+    struct winsize ws {};
+    const bool pixels = ::ioctl(modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
+    if (pixels && !limit_too) return;
+    std::string queries;
+    if (!pixels) queries += area_size_query;
+    if (limit_too) queries += image_limit_query;
+    queries += device_attributes_query;
+    send_query(queries.c_str());
+    area_due = !pixels;
+    limit_due = limit_too;
+    attributes_due = true;
+    asked_at = Clock::now();
+    await_reply([] { return !attributes_due; }, asked_at + reply_time);
+    area_due = limit_due = false;
+}
+
 void handle_resize() {
     clearok(curscr, TRUE);
     showing = Showing::nothing;
+    image_on_screen = false;
+    frame_waiting = false;
     prepare_restore_bytes();
+    if (sixel_on) ask_sizes(false);
     terminal_present(video());
 }
 
@@ -388,9 +616,24 @@ bool terminal_next_key(KeyEvent* key, int wait_ms) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
             timeout_ms = static_cast<int>(std::max<long long>(left, 0));
         }
+        // A picture held back is sent when its gap is over, unless a key comes first.
+        bool frame_due = false;
+        if (frame_waiting) {
+            const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(last_frame + frame_gap - clock::now());
+            const int due_ms = static_cast<int>(std::max<long long>(due.count(), 0));
+            if (timeout_ms < 0 || due_ms <= timeout_ms) {
+                timeout_ms = due_ms;
+                frame_due = true;
+            }
+        }
         std::vector<InputItem> items(1);
         int error = 0;
         if (!take_item(timeout_ms, &items[0], &error)) {
+            if (frame_due) {
+                send_waiting_frame();
+                if (wait_ms == 0) return false;
+                continue;
+            }
             if (wait_ms >= 0) return false;
             if (error == EINTR) continue;
             // Waiting without limit and the input is gone: the terminal has hung up.
@@ -401,6 +644,10 @@ bool terminal_next_key(KeyEvent* key, int wait_ms) {
         if (!items[0].is_key_code && items[0].value == 27) {
             InputItem more;
             while (items.size() < 16 && take_item(0, &more, &error)) items.push_back(more);
+            if (take_reply(items)) {
+                for (size_t k = items.size(); k > 0; --k) pending.push_front(items[k - 1]);
+                continue;
+            }
         }
         KeyEvent decoded;
         const DecodeResult result = decode_key(keys, items, &decoded);
@@ -469,6 +716,23 @@ void set_up_colours() {
     }
 }
 
+bool has_cursor_addressing() {
+    const char* cup = tigetstr("cup");
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1) && cup[0] != '\0';
+}
+
+// Whether the host may give the graphics modes to this terminal without being told: no
+// choice made, no desktop for a window.  The terminal is then asked at once, so that its
+// answer is in before the program needs it.
+bool may_draw_graphics() {
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && v[0] != '\0';
+    };
+    return host_setting("QOR_GRAPHICS").empty() && !set("DISPLAY") && !set("WAYLAND_DISPLAY") &&
+           has_cursor_addressing();
+}
+
 int terminal_open() {
     if (the_screen != nullptr) return 0;
     if (!set_up_utf8()) {
@@ -515,11 +779,44 @@ int terminal_open() {
     restored = 0;
     std::fflush(stdout);
     write_all(extended_keys_on, sizeof extended_keys_on - 1);
+    asked = Asked::not_yet;
+    attributes_due = area_due = false;
+    sixel_on = image_on_screen = frame_waiting = false;
+    sent = IndexedPicture{};
+    sent_layout = SixelLayout{};
+    reported_area_w = reported_area_h = 0;
+    image_limit_w = image_limit_h = 0;
+    limit_due = false;
+    if (may_draw_graphics()) ask_device_attributes();
+    return 0;
+}
+
+// The host gives the graphics modes to this terminal: as it says so (QOR_GRAPHICS=sixel),
+// or when the terminal answers that it draws sixel images.
+int terminal_take_graphics(bool ask) {
+    if (the_screen == nullptr || !sixel_available()) return -1;
+    if (ask) {
+        if (asked == Asked::not_yet && has_cursor_addressing()) ask_device_attributes();
+        if (asked == Asked::waiting) await_reply([] { return !attributes_due; }, asked_at + reply_time);
+        if (asked != Asked::sixel) return -1;
+    }
+    sixel_on = true;
+    showing = Showing::nothing;
+    ask_sizes(true);
     return 0;
 }
 
 void terminal_close() {
     if (the_screen == nullptr) return;
+    // A reply still on its way would land in the shell's input.
+    if (attributes_due) await_reply([] { return !attributes_due; }, asked_at + reply_time);
+    if (image_on_screen) {
+        werase(stdscr);
+        clearok(curscr, TRUE);
+        wnoutrefresh(stdscr);
+        doupdate();
+        image_on_screen = false;
+    }
     sigset_t previous;
     block_end_signals(&previous);
     endwin();
@@ -537,6 +834,7 @@ void terminal_close() {
 const Backend terminal_backend = {
     "terminal",     terminal_open,         terminal_present,  terminal_next_key,
     terminal_tone,  terminal_mode_changed, terminal_snapshot, terminal_close,
+    false,          terminal_take_graphics,
 };
 
 TerminalKeyReport terminal_key_report() { return report; }

@@ -8,7 +8,20 @@
 //   too small a terminal smaller than the page shows a message saying so instead, and
 //             the screen comes back when it grows; meanwhile keys are dropped, all but
 //             Ctrl-C, so that nothing is typed into a screen nobody can see
-//   graphics  a graphics mode cannot be shown here: a message says so, keys still work
+//   graphics  where the host has the terminal draw them (take_graphics): the pixel
+//             surface as a sixel image (sixel_frame.h), the cursor hidden; a picture is
+//             sent only when it changed, and changes in quick succession are one frame;
+//             the return to a text mode clears the image and redraws the page.  Else a
+//             message says that the graphics screen is in its window; keys still work.
+//   asking    whether the terminal draws sixel images is asked with the primary
+//             device-attributes query, sent as the terminal opens when no desktop is
+//             reachable and QOR_GRAPHICS leaves the choice to the host; its reply is
+//             taken out of the keys, so a terminal that gives none costs nothing at the
+//             start, and at most half a second from the opening when the program
+//             first needs the answer.  Drawing images, the terminal is asked for the
+//             largest image it draws and, where its size comes without pixels, for its
+//             text area in pixels, with the device-attributes query behind them: its
+//             answer, which every terminal gives, says that no other will come
 //   keys      raw mode; every key through the one table of terminal_keys.h; the
 //             extended key protocol (modifyOtherKeys) is asked for, so that
 //             Ctrl-Enter and Ctrl-Backspace come as their own keys where the terminal

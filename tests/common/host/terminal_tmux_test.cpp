@@ -189,7 +189,11 @@ struct Demo {
 const std::string after = "; echo EXIT=$?; stty -a | grep -o -- '-\\?icanon\\|-\\?echo ' | tr '\\n' ' '; echo; sleep 60";
 
 void expect_terminal_given_back(Tmux& tmux, const std::string& exit_line) {
-    ASSERT_TRUE(tmux.wait_for_text(exit_line));
+    // The line modes come on the line after the exit status, from a command of their own.
+    ASSERT_TRUE(tmux.wait_for([&](const std::string& t) {
+        const size_t at = t.find(exit_line);
+        return at != std::string::npos && t.find("icanon", at) != std::string::npos;
+    }));
     const std::string text = tmux.text();
     EXPECT_NE(text.find("icanon echo"), std::string::npos) << "line modes as before:\n" << text;
     EXPECT_EQ(tmux.show("#{alternate_on}"), "0") << "back on the normal screen";
@@ -254,6 +258,24 @@ TEST(TerminalTmuxTest, NoColorKeepsTheWindowVisible) {
     EXPECT_FALSE(cells[5][10].reverse);
     tmux.keys("x");
     expect_terminal_given_back(tmux, "EXIT=0");
+}
+
+// tmux draws no sixel images (it answers the device-attributes query without them):
+// without a desktop the market timing screen ends with the window's sentence, at once.
+TEST(TerminalTmuxTest, NoDesktopAndNoImagesGivesTheWindowsSentence) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    Demo demo;
+    Tmux tmux;
+    std::string command = demo.timing_command;
+    command.replace(command.rfind(" 0 9 "), 5, " 0 5 ");
+    tmux.start(80, 25, demo.dir.path, "env -u DISPLAY -u WAYLAND_DISPLAY " + command + after);
+    ASSERT_TRUE(tmux.wait_for_text("Press any key"));
+    const auto typed = std::chrono::steady_clock::now();
+    tmux.keys("x");
+    expect_terminal_given_back(tmux, "EXIT=2");
+    const auto took = std::chrono::steady_clock::now() - typed;
+    EXPECT_NE(tmux.text().find("This program needs a display for its window"), std::string::npos) << tmux.text();
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
 
 TEST(TerminalTmuxTest, SmallTerminalGetsAMessageUntilItGrows) {
