@@ -316,6 +316,15 @@ int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayReco
     return 0;
 }
 
+DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
+    const int32_t slot = history_slot_of(history.first_date, day);
+    if (slot < 1) return DayRecord{};
+    int block_number = 0, offset = 0;
+    locate(slot, &block_number, &offset);
+    if (block_number == 0 || static_cast<size_t>(block_number) > history.blocks.size()) return DayRecord{};
+    return decode_day(history.blocks[static_cast<size_t>(block_number - 1)], offset);
+}
+
 int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record) {
     const int32_t slot = history_slot_of(first_date, day);
     if (slot < 1) return history_no_slot;  // never the header

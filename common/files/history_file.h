@@ -53,6 +53,7 @@
 #include "common/files/block_file.h"
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 
@@ -158,6 +159,20 @@ void history_path_into(char (&path)[history_path_max]);
 // trading day after first_date that the scan reached, and never earlier than the first
 // weekday after first_date.
 [[nodiscard]] int16_t find_data_end(int handle, int16_t first_date);
+
+// A history read whole into memory by a reader that must never change the file (the
+// backtest reads it once, read-only, and loads many windows from it on several threads):
+// block n at blocks[n - 1].  Nothing here is shared or cached, so any number of threads
+// may read one image at once.
+struct HistoryBlocks {
+    int16_t first_date = 0;
+    int16_t last_date = 0;
+    std::span<const Block> blocks;
+};
+
+// The record of day d; a day up to first_date, or whose block lies past the end of the
+// image, reads as zeros (a day without data), as the file's own zero blocks would.
+DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day);
 
 // Counts of block transfers made by this file's operations (benchmarks and tests).
 struct HistoryStats {
