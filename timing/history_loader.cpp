@@ -2,6 +2,7 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
+#include "common/files/system_parameters.h"
 #include "timing/engine/series_math.h"
 
 #include <algorithm>
@@ -20,12 +21,16 @@ int16_t clamp_day(int32_t d) {
                                                     std::numeric_limits<int16_t>::max()));
 }
 
-// Day-of-week code of a day that may lie outside the 16-bit range (only filler slots
-// before the oldest representable day do): such days are never holidays.
-int day_code(int32_t d) {
-    if (d >= std::numeric_limits<int16_t>::min() && d <= std::numeric_limits<int16_t>::max())
-        return day_of_week(static_cast<int16_t>(d));
-    return ((d % 7) + 7) % 7;
+// True for a day that takes a slot of its own: a weekday that is no holiday of the
+// holiday table.  A day outside the 16-bit range (only filler slots before the oldest
+// representable day are) is never a holiday.  Weekends are told apart first: they are
+// two days in seven, and the holiday table is searched only for the other five.
+bool trading_weekday(int32_t d) {
+    if (((d % 7) + 7) % 7 > day_friday) return false;
+    if (d < std::numeric_limits<int16_t>::min() || d > std::numeric_limits<int16_t>::max()) return true;
+    for (const int16_t holiday : holiday_table.day)
+        if (holiday > 0 && holiday == d) return false;
+    return true;
 }
 
 // Walks back from end_date, handing each slot from the newest down to 0 either a filler
@@ -37,7 +42,7 @@ void walk_days(int16_t first_date, int16_t end_date, int slots, Reader read_one,
     int k = slots;
     while (k > 0) {
         --d;
-        if (day_code(d) > day_friday) continue;  // Saturday, Sunday, holiday
+        if (!trading_weekday(d)) continue;  // Saturday, Sunday, holiday
         if (d <= first_date) {
             on_filler(--k, clamp_day(d));
             continue;
