@@ -49,8 +49,9 @@ std::vector<DataDay> data_days(const HistoryBlocks& h, int index) {
     return days;
 }
 
-// Rates the end dates [begin, end) of run->days (whose dates are set) into their records.
-void rate_days(const HistoryBlocks& h, const IndicatorConstants& k, int index, BacktestRun* run,
+// One worker: takes end dates of run->days (whose dates are set) a chunk at a time and
+// rates each into its record.
+void backtest_worker(const HistoryBlocks& h, const IndicatorConstants& k, int index, BacktestRun* run,
                std::atomic<long>* next, std::atomic<long>* done) {
     auto ws = std::make_unique<Workspace>();
     const long total = static_cast<long>(run->days.size());
@@ -270,7 +271,7 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     const int jobs = std::clamp(options.jobs, 1, 1024);
     std::vector<std::thread> workers;
     for (int n = 0; n < jobs; ++n)
-        workers.emplace_back(rate_days, std::cref(h), std::cref(k), options.index, run, &next, &done);
+        workers.emplace_back(backtest_worker, std::cref(h), std::cref(k), options.index, run, &next, &done);
     if (progress) {
         while (done.load() < total) {
             progress(done.load(), total);
