@@ -100,8 +100,8 @@ struct BaseRates {
     std::vector<double> rise, fall;  // per horizon, percent of all days with a return
 };
 
-GroupFigures figures_of(const BacktestRun& run, const std::vector<const BacktestDay*>& days, Lean lean,
-                        const BaseRates& base, size_t horizons) {
+GroupFigures figures_of(const std::vector<const BacktestDay*>& days, Lean lean, const BaseRates& base,
+                        size_t horizons) {
     GroupFigures g;
     g.days = static_cast<int>(days.size());
     for (size_t h = 0; h < horizons; ++h) {
@@ -127,7 +127,6 @@ GroupFigures figures_of(const BacktestRun& run, const std::vector<const Backtest
         f.base_rate = signed_days == 0 ? no_value : base_sum / signed_days;
         g.horizons.push_back(f);
     }
-    (void)run;
     return g;
 }
 
@@ -304,7 +303,7 @@ BacktestSummary summarise_backtest(const BacktestRun& run, const std::vector<int
         std::vector<const BacktestDay*> days;
         for (const BacktestDay& d : run.days)
             if (belongs(d)) days.push_back(&d);
-        GroupFigures g = figures_of(run, days, lean, base, nh);
+        GroupFigures g = figures_of(days, lean, base, nh);
         g.name = name;
         s.groups.push_back(std::move(g));
     };
@@ -326,7 +325,7 @@ BacktestSummary summarise_backtest(const BacktestRun& run, const std::vector<int
     for (const BacktestDay& d : run.days)
         for (int16_t message : d.fired) by_message[message].push_back(&d);
     for (const auto& [message, days] : by_message) {
-        GroupFigures g = figures_of(run, days, Lean::rating, base, nh);
+        GroupFigures g = figures_of(days, Lean::rating, base, nh);
         g.name = "rule " + std::to_string(message);
         g.message = message;
         s.rules.push_back(std::move(g));
