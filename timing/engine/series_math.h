@@ -68,6 +68,33 @@ inline float trend_slope(int n, int j, std::span<const float> y) {
     return to_single((n * static_cast<double>(sxy) - sx * static_cast<double>(sy)) / sxx);
 }
 
+// trend_slope(n, j + l, y) for the lanes l = 0 .. lanes - 1 into out[j + l], where those
+// slots exist: the sums of the lanes run side by side in one loop, so that their chains
+// of additions overlap, each still added in the same order as trend_slope adds it.
+template <int lanes>
+inline void trend_slopes(int n, int j, std::span<const float> y, std::span<float> out) {
+    const int size = static_cast<int>(y.size());
+    if (n < 1 || j - n + 1 < 0 || j + lanes > size || j + lanes > static_cast<int>(out.size())) {
+        for (int l = 0; l < lanes && j + l < static_cast<int>(out.size()); ++l)
+            if (j + l >= 0) out[static_cast<size_t>(j + l)] = trend_slope(n, j + l, y);
+        return;
+    }
+    const double sx = n * (n + 1.0) / 2.0;
+    const double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
+    std::array<float, lanes> sy{}, sxy{};
+    for (int x = 1; x <= n; ++x) {
+        for (int l = 0; l < lanes; ++l) {
+            const float value = y[static_cast<size_t>(j + l - n + x)];
+            const double v = value;
+            sy[static_cast<size_t>(l)] += value;
+            sxy[static_cast<size_t>(l)] = to_single(static_cast<double>(sxy[static_cast<size_t>(l)]) + x * v);
+        }
+    }
+    for (int l = 0; l < lanes; ++l)
+        out[static_cast<size_t>(j + l)] = to_single(
+            (n * static_cast<double>(sxy[static_cast<size_t>(l)]) - sx * static_cast<double>(sy[static_cast<size_t>(l)])) / sxx);
+}
+
 // The money flow index of the DJIA for the history slots from first to 345, each over
 // the slots i - span .. i (span >= 0, first - span >= 1), into window slots from
 // first - 180 on: 100 - 100 / (1 + up / down), where the flow of a day is its typical
