@@ -39,7 +39,7 @@ const char* const overview_help =
     "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
     "  analyse  run the timing engine over 346 days and print every series as JSON\n"
     "  rate     print the expert ratings of the last days, as the screen shows them\n"
-    "  backtest rate every day of the history and set the ratings beside the returns after\n"
+    "  backtest rate each day of the history beside the index's later returns\n"
     "\n"
     "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD,\n"
     "MM/DD/YYYY or MM/DD/YY (00 to 69 are 2000 to 2069).  The exit status is 0 on\n"
