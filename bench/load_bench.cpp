@@ -86,6 +86,22 @@ void BM_LoadHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadHistory);
 
+// The same load from the history read once into memory, as kel backtest loads its windows.
+void BM_LoadHistoryFromMemory(benchmark::State& state) {
+    history();
+    HistoryImageFile image;
+    std::string error;
+    if (!read_history_image(history().folder, &image, &error)) state.SkipWithError("the history cannot be read");
+    const HistoryBlocks blocks{image.first_date, image.last_date, image.blocks};
+    auto ws = std::make_unique<Workspace>();
+    for (auto _ : state) {
+        if (load_history_blocks(*ws, blocks, history_slots, end_date, 18.0f) != load_ok)
+            state.SkipWithError("the load failed");
+        benchmark::DoNotOptimize(ws->djia_close.data());
+    }
+}
+BENCHMARK(BM_LoadHistoryFromMemory);
+
 void BM_LoadAnalyseRate(benchmark::State& state) {
     history();
     auto ws = std::make_unique<Workspace>();

@@ -2,6 +2,7 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
+#include "common/files/system_parameters.h"
 #include "timing/engine/series_math.h"
 
 #include <algorithm>
@@ -20,39 +21,59 @@ int16_t clamp_day(int32_t d) {
                                                     std::numeric_limits<int16_t>::max()));
 }
 
-// Day-of-week code of a day that may lie outside the 16-bit range (only filler slots
-// before the oldest representable day do): such days are never holidays.
-int day_code(int32_t d) {
-    if (d >= std::numeric_limits<int16_t>::min() && d <= std::numeric_limits<int16_t>::max())
-        return day_of_week(static_cast<int16_t>(d));
-    return ((d % 7) + 7) % 7;
+// True for a day that takes a slot of its own: a weekday that is no holiday of the
+// holiday table.  A day outside the 16-bit range (only filler slots before the oldest
+// representable day are) is never a holiday.  Weekends are told apart first: they are
+// two days in seven, and the holiday table is searched only for the other five.
+bool trading_weekday(int32_t d) {
+    if (((d % 7) + 7) % 7 > day_friday) return false;
+    if (d < std::numeric_limits<int16_t>::min() || d > std::numeric_limits<int16_t>::max()) return true;
+    for (const int16_t holiday : holiday_table.day)
+        if (holiday > 0 && holiday == d) return false;
+    return true;
 }
 
 // Walks back from end_date, handing each slot from the newest down to 0 either a filler
-// day (on_filler(k, day)) or a day with data (on_day(k, day, record)).
-template <typename Filler, typename Market>
-void walk_days(int handle, int16_t first_date, int16_t end_date, int slots, bool cache_first_read,
-               int16_t* block_count, Filler on_filler, Market on_day) {
+// day (on_filler(k, day)) or a day with data (on_day(k, day, record)); read_one(day,
+// &record) reads a day after first_date.
+template <typename Reader, typename Filler, typename Market>
+void walk_days(int16_t first_date, int16_t end_date, int slots, Reader read_one, Filler on_filler, Market on_day) {
     int32_t d = static_cast<int32_t>(end_date) + 1;
     int k = slots;
-    bool first_read = true;
     while (k > 0) {
         --d;
-        if (day_code(d) > day_friday) continue;  // Saturday, Sunday, holiday
+        if (!trading_weekday(d)) continue;  // Saturday, Sunday, holiday
         if (d <= first_date) {
             on_filler(--k, clamp_day(d));
             continue;
         }
         DayRecord record;
-        const int use_cache = first_read && !cache_first_read ? 0 : 1;
-        first_read = false;
-        // A day that cannot be read reads as zeros and so, like a day without data,
-        // takes no slot.
-        (void)read_day(handle, first_date, static_cast<int16_t>(d), use_cache, &record, block_count);
+        read_one(static_cast<int16_t>(d), &record);
         if (!(record.djia_close > 0)) continue;
         on_day(--k, static_cast<int16_t>(d), record);
     }
 }
+
+// Reads days from the open file: a run of days costs one file read per block.
+struct FileDays {
+    int handle;
+    int16_t first_date;
+    int16_t* block_count;
+    bool first_read;  // the first read goes to the file unless the cache was emptied
+    void operator()(int16_t day, DayRecord* record) {
+        const int use_cache = first_read ? 0 : 1;
+        first_read = false;
+        // A day that cannot be read reads as zeros and so, like a day without data,
+        // takes no slot.
+        (void)read_day(handle, first_date, day, use_cache, record, block_count);
+    }
+};
+
+// Reads days from a history held in memory; a day past its blocks is a day without data.
+struct MemoryDays {
+    const HistoryBlocks& history;
+    void operator()(int16_t day, DayRecord* record) const { *record = history_blocks_day(history, day); }
+};
 
 // 5 t(x / 5): the largest multiple of 5 not above a non-negative x.
 float floor5(double x) { return 5.0f * static_cast<float>(truncate_i32(x / 5.0)); }
@@ -107,14 +128,11 @@ int open_for_load(int16_t end_date, int* handle, int16_t* first, int16_t* last, 
 
 }  // namespace
 
-int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
-    assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
-    slots = std::clamp(slots, 1, history_slots);
+namespace {
 
-    int16_t first = 0, last = 0, count = 0;
-    int handle = -1;
-    if (const int refused = open_for_load(end_date, &handle, &first, &last, &count); refused != load_ok) return refused;
-
+// The screen's load once the history is open: slots days up to end_date through read_one.
+template <typename Reader>
+void load_screen_days(Workspace& ws, int slots, int16_t first, int16_t end_date, float chart_unit, Reader read_one) {
     float djia_low = low_tracker_start, nyse_low = low_tracker_start, sp_low = low_tracker_start;
     float djia_high = 0, nyse_high = 0, sp_high = 0;
     bool djia_low_seen = false, nyse_low_seen = false, sp_low_seen = false;
@@ -161,7 +179,7 @@ int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
         nyse_high = std::max(nyse_high, ws.nyse_high[i]);
         sp_high = std::max(sp_high, ws.sp_high[i]);
     };
-    walk_days(handle, first, end_date, slots, false, &count, filler, market);
+    walk_days(first, end_date, slots, read_one, filler, market);
 
     ws.volume_peak = volume_peak;
     if (chart_unit > 0) {
@@ -178,9 +196,32 @@ int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
         ws.sp_ceiling = sp.ceiling;
         ws.sp_scale = (sp.ceiling - sp.floor) / chart_unit;
     }
+}
+
+}  // namespace
+
+int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
+    assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
+    slots = std::clamp(slots, 1, history_slots);
+
+    int16_t first = 0, last = 0, count = 0;
+    int handle = -1;
+    if (const int refused = open_for_load(end_date, &handle, &first, &last, &count); refused != load_ok) return refused;
+    load_screen_days(ws, slots, first, end_date, chart_unit, FileDays{handle, first, &count, true});
     (void)close_history(handle, last, last);
     return load_ok;
 }
+
+int load_history_blocks(Workspace& ws, const HistoryBlocks& history, int slots, int16_t end_date, float chart_unit) {
+    assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
+    slots = std::clamp(slots, 1, history_slots);
+    if (history.blocks.empty()) return load_no_file;
+    if (end_date < history.first_date) return load_before_first_date;
+    if (history.last_date == history.first_date) return load_no_data;
+    load_screen_days(ws, slots, history.first_date, end_date, chart_unit, MemoryDays{history});
+    return load_ok;
+}
+
 
 int load_print_history(Workspace& ws, int16_t end_date) {
     int16_t first = 0, last = 0, count = 0;
@@ -204,7 +245,7 @@ int load_print_history(Workspace& ws, int16_t end_date) {
         high = std::max(high, ws.chart_high[i]);
     };
     // The cache was emptied when the file was opened, so even the first day may use it.
-    walk_days(handle, first, end_date, print_slots, true, &count, filler, market);
+    walk_days(first, end_date, print_slots, FileDays{handle, first, &count, false}, filler, market);
 
     // The printout keeps its multiples of 5 as 16-bit quotients.
     float floor_value = low_seen ? 5.0f * static_cast<float>(truncate_i16(static_cast<double>(low) / 5.0)) : 0.0f;

@@ -26,6 +26,7 @@
 // while the days are read.
 #pragma once
 
+#include "common/files/history_file.h"
 #include "timing/workspace.h"
 
 #include <cstdint>
@@ -39,4 +40,11 @@ constexpr int load_no_data = -3;             // last_date equals first_date: not
 // unit U in pixels per tenth of the price chart (bounds are left as they were when it
 // is not above 0; volume_peak is always set).
 [[nodiscard]] int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit);
+// The screen's load from a history held in memory, which is never changed: the same
+// slots, series and bounds as load_history gives for the file the image was read from
+// (a day past the image's end is a day without data, as the zero blocks the file would
+// gain are).  load_no_file for an image without blocks.  Touches no process-wide state
+// but the holiday table, which it only reads, so threads may load from one image at once.
+[[nodiscard]] int load_history_blocks(Workspace& ws, const HistoryBlocks& history, int slots, int16_t end_date,
+                                      float chart_unit);
 [[nodiscard]] int load_print_history(Workspace& ws, int16_t end_date);

@@ -90,18 +90,6 @@ int day_of_week(int16_t d) {
     return r;
 }
 
-int32_t weekday_number(int16_t d) {
-    int32_t r = d % 7;
-    if (d >= 0) {
-        if (r > 4) r = 5;
-    } else if (r >= -2) {
-        r = 0;
-    } else {
-        r = r + 2;
-    }
-    return 5 * (d / 7) + r;
-}
-
 int16_t today_day_number() {
     int year = 0, month = 0, day = 0;
     dos_get_date(&year, &month, &day);

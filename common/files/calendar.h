@@ -25,7 +25,18 @@ void day_to_date(int16_t day, int* month, int* day_of_month, int* year_minus_190
 // The text lives in one static buffer that the next call overwrites.
 const char* day_to_text(int16_t day);
 int day_of_week(int16_t day);
-int32_t weekday_number(int16_t day);
+// Inline: the history file addresses every day it reads through it.
+inline int32_t weekday_number(int16_t d) {
+    int32_t r = d % 7;
+    if (d >= 0) {
+        if (r > 4) r = 5;
+    } else if (r >= -2) {
+        r = 0;
+    } else {
+        r = r + 2;
+    }
+    return 5 * (d / 7) + r;
+}
 
 // Today's day number, from the operating system's date as a date text.
 int16_t today_day_number();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -134,96 +135,90 @@ int16_t weekday_after(int16_t d) {
 }  // namespace
 
 double day_field_value(const DayRecord& r, int field) {
-    switch (field) {
-        case 0: return r.advances;
-        case 1: return r.declines;
-        case 2: return r.unchanged;
-        case 3: return r.new_highs;
-        case 4: return r.new_lows;
-        case 5: return r.adv_volume;
-        case 6: return r.dec_volume;
-        case 7: return r.unch_volume;
-        case 8: return r.djia_high;
-        case 9: return r.djia_low;
-        case 10: return r.djia_close;
-        case 11: return r.nyse_high;
-        case 12: return r.nyse_low;
-        case 13: return r.nyse_close;
-        case 14: return r.sp_high;
-        case 15: return r.sp_low;
-        case 16: return r.sp_close;
-        default: return 0;
+    if (field < 0 || field >= day_field_count) return 0;
+    const DayField& f = day_fields[static_cast<size_t>(field)];
+    switch (f.kind) {
+        case DayFieldKind::count: return r.*f.count;
+        case DayFieldKind::volume: return r.*f.volume;
+        case DayFieldKind::price: return r.*f.price;
     }
+    return 0;
 }
 
 void set_day_field(DayRecord& r, int field, double value) {
+    if (field < 0 || field >= day_field_count) return;
     if (std::isnan(value)) value = 0;
-    const auto count = static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0, 32767.0));
-    const auto volume = static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-    const auto price = static_cast<float>(value);
-    switch (field) {
-        case 0: r.advances = count; break;
-        case 1: r.declines = count; break;
-        case 2: r.unchanged = count; break;
-        case 3: r.new_highs = count; break;
-        case 4: r.new_lows = count; break;
-        case 5: r.adv_volume = volume; break;
-        case 6: r.dec_volume = volume; break;
-        case 7: r.unch_volume = volume; break;
-        case 8: r.djia_high = price; break;
-        case 9: r.djia_low = price; break;
-        case 10: r.djia_close = price; break;
-        case 11: r.nyse_high = price; break;
-        case 12: r.nyse_low = price; break;
-        case 13: r.nyse_close = price; break;
-        case 14: r.sp_high = price; break;
-        case 15: r.sp_low = price; break;
-        case 16: r.sp_close = price; break;
-        default: break;
+    const DayField& f = day_fields[static_cast<size_t>(field)];
+    switch (f.kind) {
+        case DayFieldKind::count:
+            r.*f.count = static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0, 32767.0));
+            break;
+        case DayFieldKind::volume:
+            r.*f.volume = static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+            break;
+        case DayFieldKind::price: r.*f.price = static_cast<float>(value); break;
     }
 }
 
+namespace {
+
+// The slot's bytes as they lie, read without further checks once the whole slot is
+// known to fit (the record is decoded for every day of every load).
+using SlotBytes = std::span<const uint8_t, day_record_bytes>;
+
+template <size_t F>
+void decode_field(SlotBytes slot, DayRecord& r) {
+    constexpr DayField f = day_fields[F];
+    constexpr auto at = static_cast<size_t>(f.offset);
+    if constexpr (f.kind == DayFieldKind::count) {
+        r.*f.count = static_cast<int16_t>(slot[at] | (slot[at + 1] << 8));
+    } else {
+        const int32_t n = slot[at] + 256 * slot[at + 1] + 65536 * slot[at + 2];
+        if constexpr (f.kind == DayFieldKind::volume) {
+            r.*f.volume = n;
+        } else {
+            // Hundredths of at most 24 bits are exact in single precision, and the
+            // single-precision quotient is the double one rounded to single precision
+            // (double precision holds more than twice the bits, so rounding twice cannot
+            // differ from rounding once).
+            r.*f.price = static_cast<float>(n) / 100.0f;
+        }
+    }
+}
+
+template <size_t... F>
+void decode_fields(SlotBytes slot, DayRecord& r, std::index_sequence<F...>) {
+    (decode_field<F>(slot, r), ...);
+}
+
+}  // namespace
+
 DayRecord decode_day(std::span<const uint8_t> b, int at) {
     DayRecord r;
-    r.advances = get_word(b, at + 0);
-    r.declines = get_word(b, at + 2);
-    r.unchanged = get_word(b, at + 4);
-    r.new_highs = get_word(b, at + 6);
-    r.new_lows = get_word(b, at + 8);
-    r.adv_volume = get_count24(b, at + 10);
-    r.dec_volume = get_count24(b, at + 13);
-    r.unch_volume = get_count24(b, at + 16);
-    const auto price = [&](int offset) { return static_cast<float>(get_price24(b, at + offset)); };
-    r.djia_high = price(19);
-    r.djia_low = price(22);
-    r.djia_close = price(25);
-    r.nyse_high = price(28);
-    r.nyse_low = price(31);
-    r.nyse_close = price(34);
-    r.sp_high = price(37);
-    r.sp_low = price(40);
-    r.sp_close = price(43);
+    if (at >= 0 && static_cast<size_t>(at) + day_record_bytes <= b.size()) {
+        decode_fields(b.subspan(static_cast<size_t>(at)).first<day_record_bytes>(), r,
+                      std::make_index_sequence<day_field_count>{});
+        return r;
+    }
+    // A slot cut short by the buffer's end: each field that fits is read, the rest are 0.
+    for (const DayField& f : day_fields) {
+        switch (f.kind) {
+            case DayFieldKind::count: r.*f.count = get_word(b, at + f.offset); break;
+            case DayFieldKind::volume: r.*f.volume = get_count24(b, at + f.offset); break;
+            case DayFieldKind::price: r.*f.price = static_cast<float>(get_price24(b, at + f.offset)); break;
+        }
+    }
     return r;
 }
 
 void encode_day(std::span<uint8_t> b, int at, const DayRecord& r) {
-    put_word(b, at + 0, r.advances);
-    put_word(b, at + 2, r.declines);
-    put_word(b, at + 4, r.unchanged);
-    put_word(b, at + 6, r.new_highs);
-    put_word(b, at + 8, r.new_lows);
-    put_count24(b, at + 10, r.adv_volume);
-    put_count24(b, at + 13, r.dec_volume);
-    put_count24(b, at + 16, r.unch_volume);
-    put_price24(b, at + 19, r.djia_high);
-    put_price24(b, at + 22, r.djia_low);
-    put_price24(b, at + 25, r.djia_close);
-    put_price24(b, at + 28, r.nyse_high);
-    put_price24(b, at + 31, r.nyse_low);
-    put_price24(b, at + 34, r.nyse_close);
-    put_price24(b, at + 37, r.sp_high);
-    put_price24(b, at + 40, r.sp_low);
-    put_price24(b, at + 43, r.sp_close);
+    for (const DayField& f : day_fields) {
+        switch (f.kind) {
+            case DayFieldKind::count: put_word(b, at + f.offset, r.*f.count); break;
+            case DayFieldKind::volume: put_count24(b, at + f.offset, r.*f.volume); break;
+            case DayFieldKind::price: put_price24(b, at + f.offset, r.*f.price); break;
+        }
+    }
 }
 
 int32_t history_slot_of(int16_t first_date, int16_t day) {
@@ -314,6 +309,15 @@ int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayReco
     }
     *record = decode_day(cache.block, offset);
     return 0;
+}
+
+DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
+    const int32_t slot = history_slot_of(history.first_date, day);
+    if (slot < 1) return DayRecord{};
+    int block_number = 0, offset = 0;
+    locate(slot, &block_number, &offset);
+    if (block_number == 0 || static_cast<size_t>(block_number) > history.blocks.size()) return DayRecord{};
+    return decode_day(history.blocks[static_cast<size_t>(block_number - 1)], offset);
 }
 
 int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record) {

@@ -53,6 +53,7 @@
 #include "common/files/block_file.h"
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 
@@ -76,32 +77,71 @@ constexpr int32_t day_count_max = 32767;
 constexpr int32_t day_volume_max = 16777215;   // thousands of shares
 constexpr int32_t day_hundredths_max = 16777215;  // prices, in hundredths
 
-// The 17 fields in slot order, as data maintenance and the tools number them.
+// The 17 fields in slot order, as data maintenance and the tools number them.  This one
+// table drives the slot's decoding and encoding and the access to a field by number:
+// each entry names the DayRecord member that holds it (the one of its kind).
 enum class DayFieldKind { count, volume, price };
 struct DayField {
     const char* name;
     DayFieldKind kind;
     int offset;  // within the slot
+    int16_t DayRecord::* count = nullptr;   // kind count: a word
+    int32_t DayRecord::* volume = nullptr;  // kind volume: a count24
+    float DayRecord::* price = nullptr;     // kind price: a price24
 };
+constexpr DayField count_field(const char* name, int offset, int16_t DayRecord::* member) {
+    return {name, DayFieldKind::count, offset, member, nullptr, nullptr};
+}
+constexpr DayField volume_field(const char* name, int offset, int32_t DayRecord::* member) {
+    return {name, DayFieldKind::volume, offset, nullptr, member, nullptr};
+}
+constexpr DayField price_field(const char* name, int offset, float DayRecord::* member) {
+    return {name, DayFieldKind::price, offset, nullptr, nullptr, member};
+}
 constexpr int day_field_count = 17;
 constexpr std::array<DayField, day_field_count> day_fields = {{
-    {"advances", DayFieldKind::count, 0},     {"declines", DayFieldKind::count, 2},
-    {"unchanged", DayFieldKind::count, 4},    {"new_highs", DayFieldKind::count, 6},
-    {"new_lows", DayFieldKind::count, 8},     {"adv_volume", DayFieldKind::volume, 10},
-    {"dec_volume", DayFieldKind::volume, 13}, {"unch_volume", DayFieldKind::volume, 16},
-    {"djia_high", DayFieldKind::price, 19},   {"djia_low", DayFieldKind::price, 22},
-    {"djia_close", DayFieldKind::price, 25},  {"nyse_high", DayFieldKind::price, 28},
-    {"nyse_low", DayFieldKind::price, 31},    {"nyse_close", DayFieldKind::price, 34},
-    {"sp_high", DayFieldKind::price, 37},     {"sp_low", DayFieldKind::price, 40},
-    {"sp_close", DayFieldKind::price, 43},
+    count_field("advances", 0, &DayRecord::advances),
+    count_field("declines", 2, &DayRecord::declines),
+    count_field("unchanged", 4, &DayRecord::unchanged),
+    count_field("new_highs", 6, &DayRecord::new_highs),
+    count_field("new_lows", 8, &DayRecord::new_lows),
+    volume_field("adv_volume", 10, &DayRecord::adv_volume),
+    volume_field("dec_volume", 13, &DayRecord::dec_volume),
+    volume_field("unch_volume", 16, &DayRecord::unch_volume),
+    price_field("djia_high", 19, &DayRecord::djia_high),
+    price_field("djia_low", 22, &DayRecord::djia_low),
+    price_field("djia_close", 25, &DayRecord::djia_close),
+    price_field("nyse_high", 28, &DayRecord::nyse_high),
+    price_field("nyse_low", 31, &DayRecord::nyse_low),
+    price_field("nyse_close", 34, &DayRecord::nyse_close),
+    price_field("sp_high", 37, &DayRecord::sp_high),
+    price_field("sp_low", 40, &DayRecord::sp_low),
+    price_field("sp_close", 43, &DayRecord::sp_close),
 }};
+
+// The table's promises: the fields follow one another without gap or overlap, each
+// names a member of its own kind, and together they fill the slot.
+constexpr bool day_fields_tile_the_slot() {
+    int next = 0;
+    for (const DayField& f : day_fields) {
+        if (f.offset != next) return false;
+        const bool named = f.kind == DayFieldKind::count    ? f.count != nullptr && !f.volume && !f.price
+                           : f.kind == DayFieldKind::volume ? f.volume != nullptr && !f.count && !f.price
+                                                            : f.price != nullptr && !f.count && !f.volume;
+        if (!named) return false;
+        next += f.kind == DayFieldKind::count ? 2 : 3;
+    }
+    return next == day_record_bytes;
+}
+static_assert(day_fields_tile_the_slot(), "the day record's fields tile its 46-byte slot");
 
 // Field k of a record as a real (counts and volumes exactly).
 double day_field_value(const DayRecord& record, int field);
 // Sets field k: counts and volumes truncated toward zero and held to their integer type,
 // prices rounded to single precision.  The caller keeps values within the limits.
 void set_day_field(DayRecord& record, int field, double value);
-// A record in its slot encoding at offset..offset+45 of a block, and back.
+// A record in its slot encoding at offset..offset+45 of a block, and back.  A price
+// reads as the single-precision value nearest to its hundredths.
 DayRecord decode_day(std::span<const uint8_t> block, int offset);
 void encode_day(std::span<uint8_t> block, int offset, const DayRecord& record);
 
@@ -158,6 +198,20 @@ void history_path_into(char (&path)[history_path_max]);
 // trading day after first_date that the scan reached, and never earlier than the first
 // weekday after first_date.
 [[nodiscard]] int16_t find_data_end(int handle, int16_t first_date);
+
+// A history read whole into memory by a reader that must never change the file (the
+// backtest reads it once, read-only, and loads many windows from it on several threads):
+// block n at blocks[n - 1].  Nothing here is shared or cached, so any number of threads
+// may read one image at once.
+struct HistoryBlocks {
+    int16_t first_date = 0;
+    int16_t last_date = 0;
+    std::span<const Block> blocks;
+};
+
+// The record of day d; a day up to first_date, or whose block lies past the end of the
+// image, reads as zeros (a day without data), as the file's own zero blocks would.
+DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day);
 
 // Counts of block transfers made by this file's operations (benchmarks and tests).
 struct HistoryStats {

@@ -376,3 +376,43 @@ TEST_F(LoaderTest, ThePrintLoaderFillsOnlyWhatThePrintoutDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// The load from a history held in memory fills the workspace byte for byte as the load
+// from the file does: every series, the filler slots, the bounds and the refusals, for
+// end dates inside the data, on a holiday, past the file's end and close to first_date.
+TEST_F(LoaderTest, TheLoadFromMemoryIsTheLoadFromTheFile) {
+    HistoryImage image = dense_history();
+    image.write(path());
+    const HistoryBlocks memory{image.first_date, image.last_date, image.blocks};
+    struct Case {
+        const char* what;
+        int16_t end_date;
+        int slots;
+    };
+    const Case cases[] = {
+        {"the last day", last_friday, history_slots},
+        {"a holiday", good_friday, history_slots},
+        {"the day after the empty weekday", static_cast<int16_t>(empty_thursday + 1), history_slots},
+        {"past the end of the file", static_cast<int16_t>(last_friday + 400), history_slots},
+        {"filler slots before the first day", static_cast<int16_t>(first_friday + 100), history_slots},
+        {"a few slots", last_friday, 12},
+        {"before first_date", static_cast<int16_t>(first_friday - 1), history_slots},
+    };
+    auto from_memory = std::make_unique<Workspace>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(static_cast<void*>(ws.get()), 0x5A, sizeof(Workspace));
+        std::memset(static_cast<void*>(from_memory.get()), 0x5A, sizeof(Workspace));
+        const int from_file = load_history(*ws, c.slots, c.end_date, chart_unit);
+        EXPECT_EQ(load_history_blocks(*from_memory, memory, c.slots, c.end_date, chart_unit), from_file);
+        EXPECT_EQ(std::memcmp(ws.get(), from_memory.get(), sizeof(Workspace)), 0);
+    }
+    // The refusals of a history without data and of no history at all.
+    const HistoryBlocks nothing_entered{first_friday, first_friday, image.blocks};
+    EXPECT_EQ(load_history_blocks(*from_memory, nothing_entered, history_slots, last_friday, chart_unit), load_no_data);
+    EXPECT_EQ(load_history_blocks(*from_memory, HistoryBlocks{}, history_slots, last_friday, chart_unit), load_no_file);
+}
+
+}  // namespace

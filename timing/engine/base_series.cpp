@@ -85,12 +85,18 @@ void volume_accumulation(Workspace& ws) {
     }
     // The slopes read only finished percentages, so they run as a pass of their own,
     // which lets the days overlap.
+    std::array<float, window_slots> s10{}, s3{}, s5{};
+    for (int j = 10; j < window_slots; j += 4) {
+        trend_slopes<4>(10, j, ws.va_pct21, s10);
+        trend_slopes<4>(3, j, ws.va_pct21, s3);
+        trend_slopes<4>(5, j, ws.va_pct21, s5);
+    }
     for (int j = 10; j < window_slots; ++j) {
         const auto t = static_cast<size_t>(j);
         if (!priced[t]) continue;
-        ws.va21_slope10[t] = trend_slope(10, j, ws.va_pct21);
-        ws.va21_slope3[t] = trend_slope(3, j, ws.va_pct21);
-        ws.va21_slope5[t] = trend_slope(5, j, ws.va_pct21);
+        ws.va21_slope10[t] = s10[t];
+        ws.va21_slope3[t] = s3[t];
+        ws.va21_slope5[t] = s5[t];
     }
 }
 

@@ -40,8 +40,16 @@ void apply_override(WeightList* weights) {
 
 void combine_weights(const WeightList& weights, DayRating* rating) {
     float up = 0.33f, neutral = 0.34f, down = 0.33f;
-    for (const int16_t w : weights) {
-        if (w == 0) continue;  // most slots are empty
+    // Most slots are empty: they are passed over four at a time, and the filled ones are
+    // taken in slot order.
+    for (size_t k = 0; k < weights.size(); ++k) {
+        if (k % 4 == 0 && k + 4 <= weights.size() &&
+            (weights[k] | weights[k + 1] | weights[k + 2] | weights[k + 3]) == 0) {
+            k += 3;
+            continue;
+        }
+        const int16_t w = weights[k];
+        if (w == 0) continue;
         // Only a weight of 1 to 9999 whose up and down percentages leave a share (0 or
         // more) to the neutral hypothesis is a weight at all.
         if (w < 1 || w > 9999 || w / 100 + w % 100 > 100) continue;

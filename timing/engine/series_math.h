@@ -59,10 +59,40 @@ inline float trend_slope(int n, int j, std::span<const float> y) {
     float sy = 0, sxy = 0;
     for (int x = j - n + 1 >= 0 ? 1 : n - j; x <= n; ++x) {
         const double v = y[static_cast<size_t>(j - n + x)];
-        sy = to_single(static_cast<double>(sy) + v);
+        // The sum of two single-precision values rounded once to single precision: the
+        // same bits as the double sum rounded (double precision holds more than twice
+        // the digits), at the cost of one addition.
+        sy += y[static_cast<size_t>(j - n + x)];
         sxy = to_single(static_cast<double>(sxy) + x * v);
     }
     return to_single((n * static_cast<double>(sxy) - sx * static_cast<double>(sy)) / sxx);
+}
+
+// trend_slope(n, j + l, y) for the lanes l = 0 .. lanes - 1 into out[j + l], where those
+// slots exist: the sums of the lanes run side by side in one loop, so that their chains
+// of additions overlap, each still added in the same order as trend_slope adds it.
+template <int lanes>
+inline void trend_slopes(int n, int j, std::span<const float> y, std::span<float> out) {
+    const int size = static_cast<int>(y.size());
+    if (n < 1 || j - n + 1 < 0 || j + lanes > size || j + lanes > static_cast<int>(out.size())) {
+        for (int l = 0; l < lanes && j + l < static_cast<int>(out.size()); ++l)
+            if (j + l >= 0) out[static_cast<size_t>(j + l)] = trend_slope(n, j + l, y);
+        return;
+    }
+    const double sx = n * (n + 1.0) / 2.0;
+    const double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
+    std::array<float, lanes> sy{}, sxy{};
+    for (int x = 1; x <= n; ++x) {
+        for (int l = 0; l < lanes; ++l) {
+            const float value = y[static_cast<size_t>(j + l - n + x)];
+            const double v = value;
+            sy[static_cast<size_t>(l)] += value;
+            sxy[static_cast<size_t>(l)] = to_single(static_cast<double>(sxy[static_cast<size_t>(l)]) + x * v);
+        }
+    }
+    for (int l = 0; l < lanes; ++l)
+        out[static_cast<size_t>(j + l)] = to_single(
+            (n * static_cast<double>(sxy[static_cast<size_t>(l)]) - sx * static_cast<double>(sy[static_cast<size_t>(l)])) / sxx);
 }
 
 // The money flow index of the DJIA for the history slots from first to 345, each over
@@ -82,14 +112,32 @@ inline void money_flow_indexes(const Workspace& ws, int first, int span, WindowS
         up_flow[s] = rising ? mf : 0.0;  // adding 0 leaves a sum exactly as it was
         down_flow[s] = rising ? 0.0 : mf;
     }
-    for (int i = first; i < history_slots; ++i) {
+    const auto store = [&](int i, float up, float down) {
+        const double r = down != 0 ? static_cast<double>(up) / down : 0.0;
+        out[static_cast<size_t>(i - window_offset)] = 1.0 + r != 0 ? to_single(100.0 - 100.0 / (1.0 + r)) : 0.0f;
+    };
+    // Each day's two sums are chains of dependent additions; four days' chains run side
+    // by side in one loop so that they overlap, each still added in slot order.
+    constexpr int lanes = 4;
+    int i = first;
+    for (; i + lanes <= history_slots; i += lanes) {
+        std::array<float, lanes> up{}, down{};
+        for (int x = 0; x <= span; ++x) {
+            for (int l = 0; l < lanes; ++l) {
+                const auto k = static_cast<size_t>(i + l - span + x);
+                up[static_cast<size_t>(l)] = to_single(up[static_cast<size_t>(l)] + up_flow[k]);
+                down[static_cast<size_t>(l)] = to_single(down[static_cast<size_t>(l)] + down_flow[k]);
+            }
+        }
+        for (int l = 0; l < lanes; ++l) store(i + l, up[static_cast<size_t>(l)], down[static_cast<size_t>(l)]);
+    }
+    for (; i < history_slots; ++i) {
         float up = 0, down = 0;
         for (auto k = static_cast<size_t>(i - span); k <= static_cast<size_t>(i); ++k) {
             up = to_single(up + up_flow[k]);
             down = to_single(down + down_flow[k]);
         }
-        const double r = down != 0 ? static_cast<double>(up) / down : 0.0;
-        out[static_cast<size_t>(i - window_offset)] = 1.0 + r != 0 ? to_single(100.0 - 100.0 / (1.0 + r)) : 0.0f;
+        store(i, up, down);
     }
 }
 

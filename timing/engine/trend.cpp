@@ -101,17 +101,18 @@ void classify_trend(Workspace& ws) {
         }
         adx_prev = adx;
     }
-    // The slopes and classes read only finished values: a pass of their own.
+    // The slopes and classes read only finished values: a pass of their own, four days
+    // of slopes at a time.
+    std::array<float, window_slots> s5{}, s10{}, sd{};
+    for (int j = 10; j < window_slots; j += 4) {
+        trend_slopes<4>(5, j, ws.adx_fixed, s5);
+        trend_slopes<4>(10, j, ws.adx_fixed, s10);
+        trend_slopes<4>(5, j, ws.di_diff, sd);
+    }
     for (int j = 0; j < window_slots; ++j) {
         const auto w = static_cast<size_t>(j);
-        float s5 = 0, s10 = 0, sd = 0;
-        if (j >= 10) {
-            s5 = trend_slope(5, j, ws.adx_fixed);
-            s10 = trend_slope(10, j, ws.adx_fixed);
-            sd = trend_slope(5, j, ws.di_diff);
-        }
-        ws.adx_slope5[w] = s5;
-        ws.trend_state[w] = static_cast<int16_t>(trend_class(ws.di_diff[w], ws.adx_fixed[w], s5, s10, sd));
+        ws.adx_slope5[w] = s5[w];
+        ws.trend_state[w] = static_cast<int16_t>(trend_class(ws.di_diff[w], ws.adx_fixed[w], s5[w], s10[w], sd[w]));
     }
 }
 

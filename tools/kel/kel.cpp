@@ -3,6 +3,7 @@
 // engine over a history the way the market timing screen does.
 #include "tools/kel/kel_analyse.h"
 #include "tools/kel/kel_arguments.h"
+#include "tools/kel/kel_backtest.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_demo.h"
 #include "tools/kel/kel_export.h"
@@ -12,10 +13,13 @@
 #include "timing/history_loader.h"
 #include "tools/kel/kel_history.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,6 +39,7 @@ const char* const overview_help =
     "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
     "  analyse  run the timing engine over 346 days and print every series as JSON\n"
     "  rate     print the expert ratings of the last days, as the screen shows them\n"
+    "  backtest rate each day of the history beside the index's later returns\n"
     "\n"
     "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD,\n"
     "MM/DD/YYYY or MM/DD/YY (00 to 69 are 2000 to 2069).  The exit status is 0 on\n"
@@ -137,6 +142,44 @@ const char* const rate_help =
     "date, DJIA close, up and down rating in percent, trend and the explanation\n"
     "messages of the rules that fired (120: none fired).  The engine runs as for\n"
     "'kel analyse' with the DJIA charted.\n";
+
+const char* const backtest_help =
+    "usage: kel backtest --data DIR [--from DATE] [--to DATE] [--index djia|nyse|sp]\n"
+    "                    [--horizons 5,10,21] [--sysparms FILE] [--csv FILE] [--json]\n"
+    "                    [--jobs N]\n"
+    "\n"
+    "Rates every trading day E from --from to --to (default: every day with data that\n"
+    "has 346 days with data up to it, to the last one) the way the market timing screen\n"
+    "does for end date E: the 346 trading days up to E are loaded and analysed as by\n"
+    "'kel analyse --end E', and day 165 (E itself) is rated.  Beside each day's up and\n"
+    "down rating go its forward returns: the change in percent of the charted index's\n"
+    "close (--index, default djia) from E to the Nth later day with data, for each\n"
+    "horizon N of --horizons (at most 16, each 1 to 2000 trading days); a day has none\n"
+    "when the history ends first.\n"
+    "\n"
+    "Standard output gets a table: for the days rated up 90 or more, down 90 or more,\n"
+    "each tenth of the up and of the down rating, and all days, the number of days and\n"
+    "per horizon the mean and median return, the hit rate (the share of the days whose\n"
+    "return has the rating's sign: a rise for up ratings, a fall for down ratings) and\n"
+    "the base rate (the same share over all days); then the same for each rule, by\n"
+    "message number (120: no rule fired), on the days it fired, a day's sign being the\n"
+    "one its ratings lean to (days rated even are left out of its hit and base rates).\n"
+    "\n"
+    "  --json       print the summary as one JSON document instead of the table:\n"
+    "               {\"index\", \"from\", \"to\", \"days\", \"horizons\": [N, ...],\n"
+    "                \"groups\": [{\"group\", \"days\", \"horizons\": [{\"horizon\", \"returns\",\n"
+    "                \"mean\", \"median\", \"hit_rate\", \"base_rate\"}, ...]}, ...],\n"
+    "                \"rules\": [{\"message\", \"days\", \"horizons\": [...]}, ...]}\n"
+    "               (percentages; null where a group has no return)\n"
+    "  --csv FILE   also write one row per day to FILE: date, close, up, down (as the\n"
+    "               screen shows them), fired (message numbers, space separated) and\n"
+    "               return_N per horizon (empty when there is none)\n"
+    "  --jobs N     worker threads (default: one per processor); the output is the same\n"
+    "               for every N\n"
+    "  --sysparms FILE  the exchange holidays, as for 'kel analyse'\n"
+    "\n"
+    "The history is read once and never changed, however far the dates reach.  A\n"
+    "progress bar goes to standard error when it is a terminal.\n";
 
 void print_problems(const char* command, const std::vector<std::string>& problems) {
     constexpr size_t shown = 20;
@@ -399,6 +442,112 @@ int run_rate_command(const std::vector<std::string>& argv) {
     return status_ok;
 }
 
+// A whole number from first to last, or false.
+bool whole_number(const std::string& text, long first, long last, long* value) {
+    char* end = nullptr;
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || n < first || n > last) return false;
+    *value = n;
+    return true;
+}
+
+// The progress bar: redrawn in place on standard error.
+void show_progress(long done, long total) {
+    constexpr int width = 40;
+    const int filled = total > 0 ? static_cast<int>(done * width / total) : width;
+    std::fprintf(stderr, "\r[%s%s] %ld/%ld days", std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(width - filled), ' ').c_str(), done, total);
+    if (done >= total) std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
+int run_backtest_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv,
+                         {{"data", true}, {"from", true}, {"to", true}, {"index", true}, {"horizons", true},
+                          {"sysparms", true}, {"csv", true}, {"json", false}, {"jobs", true}},
+                         &args, &error))
+        return usage_error("backtest", error);
+    if (args.help) {
+        std::fputs(backtest_help, stdout);
+        return status_ok;
+    }
+    BacktestOptions options;
+    AnalysisOptions analysis;
+    int status = 0;
+    if (!analysis_options("backtest", args, &analysis, &status)) return status;
+    options.data_folder = analysis.data_folder;
+    options.sysparms = analysis.sysparms;
+    if (args.has("from") && !date_option("backtest", args, "from", &options.from, &status)) return status;
+    if (args.has("to") && !date_option("backtest", args, "to", &options.to, &status)) return status;
+    if (args.has("from") && args.has("to") && options.to < options.from)
+        return usage_error("backtest", "--to is before --from");
+    if (args.has("index")) {
+        const std::string index = args.get("index");
+        if (index == "djia") options.index = 2;
+        else if (index == "nyse") options.index = 0;
+        else if (index == "sp") options.index = 1;
+        else return usage_error("backtest", "--index '" + index + "' is not djia, nyse or sp");
+    }
+    if (args.has("horizons")) {
+        options.horizons.clear();
+        const std::string text = args.get("horizons");
+        size_t at = 0;
+        for (;;) {
+            const size_t comma = text.find(',', at);
+            const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            long n = 0;
+            if (!whole_number(item, 1, backtest_horizon_max, &n))
+                return usage_error("backtest", "--horizons '" + text + "': '" + item +
+                                                   "' is not a number of trading days from 1 to 2000");
+            if (std::find(options.horizons.begin(), options.horizons.end(), n) != options.horizons.end())
+                return usage_error("backtest", "--horizons '" + text + "' names " + item + " twice");
+            options.horizons.push_back(static_cast<int>(n));
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+        if (options.horizons.size() > static_cast<size_t>(backtest_horizons_max))
+            return usage_error("backtest", "--horizons names more than 16 horizons");
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.jobs = cores > 0 ? static_cast<int>(std::min(cores, 256u)) : 1;
+    if (args.has("jobs")) {
+        long n = 0;
+        if (!whole_number(args.get("jobs"), 1, 256, &n))
+            return usage_error("backtest", "--jobs '" + args.get("jobs") + "' is not a number from 1 to 256");
+        options.jobs = static_cast<int>(n);
+    }
+    const bool json = args.has("json");
+    const std::string csv = args.get("csv");
+    if (args.has("csv") && csv.empty()) return usage_error("backtest", "--csv needs a file name");
+
+    BacktestRun run;
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    if (!run_backtest(options, &run, &error, terminal ? show_progress : std::function<void(long, long)>{})) {
+        std::fprintf(stderr, "kel backtest: %s\n", error.c_str());
+        return status_failed;
+    }
+    if (!csv.empty()) {
+        std::FILE* file = std::fopen(csv.c_str(), "w");
+        const bool csv_written = file != nullptr && write_backtest_csv(run, options, file);
+        if (file != nullptr && std::fclose(file) != 0) file = nullptr;
+        if (!csv_written || file == nullptr) {
+            std::fprintf(stderr, "kel backtest: %s could not be written\n", csv.c_str());
+            return status_failed;
+        }
+    }
+    const BacktestSummary summary = summarise_backtest(run, options.horizons);
+    const bool shown = json ? write_backtest_json(run, summary, options, stdout)
+                            : write_backtest_table(run, summary, options, stdout);
+    if (!shown) {
+        std::fprintf(stderr, "kel backtest: the summary could not be written to standard output\n");
+        return status_failed;
+    }
+    return status_ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,6 +566,7 @@ int main(int argc, char** argv) {
     if (command == "demo") return run_demo_command(rest);
     if (command == "analyse") return run_analyse_command(rest);
     if (command == "rate") return run_rate_command(rest);
+    if (command == "backtest") return run_backtest_command(rest);
     std::fprintf(stderr, "kel: unknown command '%s' (see kel --help)\n", command.c_str());
     return status_arguments;
 }

@@ -81,7 +81,7 @@ bool read_parameter_holidays(const std::string& path, std::string* error) {
     return true;
 }
 
-bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* error) {
+bool prepare_analysis(const AnalysisOptions& options, IndicatorConstants* k, std::string* error) {
     holiday_table = HolidayTable{};
     if (!options.sysparms.empty()) {
         std::error_code ec;
@@ -94,9 +94,14 @@ bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* erro
         return false;
     }
     data_path = std::filesystem::absolute(options.data_folder, ec).string() + "\\";
+    *k = IndicatorConstants{};
+    (void)load_plot_settings(*k);  // a missing or partly unusable file gives the defaults
+    return true;
+}
 
+bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* error) {
     IndicatorConstants k;
-    (void)load_plot_settings(k);  // a missing or partly unusable file gives the defaults
+    if (!prepare_analysis(options, &k, error)) return false;
     a->load_result = load_history(*a->ws, history_slots, options.end_date, analysis_chart_unit);
     if (a->load_result != load_ok) return true;
     analyse_period(*a->ws, options.index);

@@ -5,6 +5,7 @@
 // 165), with the exchange holidays of a parameter file.
 #pragma once
 
+#include "timing/engine/indicator_constants.h"
 #include "timing/engine/rating.h"
 #include "timing/workspace.h"
 
@@ -32,6 +33,12 @@ struct Analysis {
 // Reads the holidays of a parameter file into the process-wide holiday table.  false
 // with error set when the file cannot be read.
 bool read_parameter_holidays(const std::string& path, std::string* error);
+
+// What every analysis of a folder starts with: the holidays of the parameter file in the
+// process-wide holiday table, the data path set to the folder, and the constants of its
+// "KEL.PLT" (or the defaults).  false with error set when the folder or the parameter
+// file cannot be used.
+bool prepare_analysis(const AnalysisOptions& options, IndicatorConstants* k, std::string* error);
 
 // The whole analysis.  false with error set when the folder or the parameter file
 // cannot be used; a load that gives a negative result is no error here (its result is

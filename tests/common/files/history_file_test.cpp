@@ -36,6 +36,41 @@ TEST(HistoryRecordTest, FieldTableMatchesTheSlotEncoding) {
     }
 }
 
+// The slot's prices are read as single-precision quotients of their hundredths: for every
+// count a field can hold that must be the double-precision quotient rounded to single
+// precision, as the checked field reader gives it.
+TEST(HistoryRecordTest, EveryPriceDecodesAsItsHundredthsInDoublePrecision) {
+    Block b{};
+    const int at = 46 + day_fields[10].offset;  // djia_close of slot 1
+    for (int32_t n = 0; n <= day_hundredths_max; ++n) {
+        put_count24(b, at, n);
+        const float decoded = decode_day(b, 46).djia_close;
+        const auto expected = static_cast<float>(get_price24(b, at));
+        if (decoded != expected) {
+            ADD_FAILURE() << n << " hundredths decode as " << decoded << ", not " << expected;
+            break;
+        }
+    }
+}
+
+// A slot that runs past the end of the buffer gives the fields that fit and zeros for the
+// rest, both ways.
+TEST(HistoryRecordTest, ASlotCutShortKeepsTheFieldsThatFit) {
+    DayRecord full;
+    for (int f = 0; f < day_field_count; ++f) set_day_field(full, f, 100 + f);
+    Block b{};
+    constexpr int at = 480;  // 32 bytes to the block's end: advances to nyse_high fit
+    encode_day(b, at, full);
+    const DayRecord r = decode_day(b, at);
+    for (int f = 0; f < day_field_count; ++f) {
+        const DayField& field = day_fields[static_cast<size_t>(f)];
+        const bool fits = at + field.offset + (field.kind == DayFieldKind::count ? 2 : 3) <= block_bytes;
+        EXPECT_EQ(day_field_value(r, f), fits ? day_field_value(full, f) : 0) << field.name;
+    }
+    EXPECT_EQ(decode_day(b, -1), DayRecord{});
+    EXPECT_EQ(decode_day(b, block_bytes), DayRecord{});
+}
+
 TEST(HistoryRecordTest, SlotsAndDaysAreInverse) {
     for (int16_t first : {friday, int16_t(3654), int16_t(-3647), int16_t(-8)}) {
         SCOPED_TRACE(first);
