@@ -9,11 +9,14 @@
 #include "timing/series_table.h"
 #include "tools/kel/kel_analyse.h"
 #include "tools/kel/kel_dates.h"
+#include "tools/kel/kel_history.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -235,6 +238,9 @@ TEST_F(KelAnalyseTest, AFailedLoadPrintsItsResult) {
         const RunResult r = kel({"analyse", "--data", "data", "--end", c.end});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
+        // Beside the JSON, one sentence says why.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("kel analyse: ", 0), 0u) << r.err;
         const RunResult rate = kel({"rate", "--data", "data", "--end", c.end});
         EXPECT_EQ(rate.status, 1);
         EXPECT_NE(rate.err.find("load result"), std::string::npos) << rate.err;
@@ -280,6 +286,36 @@ TEST_F(KelAnalyseTest, RatingsReadAsOnTheScreen) {
         EXPECT_EQ(line.substr(35, 11).find(trend_word(a.ws->trend_state[static_cast<size_t>(j)])), 0u);
     }
     EXPECT_EQ(lines.back().substr(0, 10), "12/31/2024");
+}
+
+// A history shorter than the days asked for: the slots before its first date hold no
+// data, and kel rate lists only days with data, as the screen's cursor visits only those.
+TEST_F(KelAnalyseTest, RatingsListOnlyDaysWithData) {
+    demo("12/16/2024", "12/31/2024");  // 11 trading days (12/25 is a holiday)
+    const RunResult r = kel({"rate", "--data", "data", "--end", "12/31/2024", "--days", "30"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u) << r.out;
+    EXPECT_EQ(lines[1].substr(0, 10), "12/16/2024");
+    EXPECT_EQ(lines.back().substr(0, 10), "12/31/2024");
+    for (size_t n = 1; n < lines.size(); ++n) EXPECT_NE(lines[n].substr(12, 10), "      0.00") << lines[n];
+}
+
+// Reading is the job: the history is never extended or changed, whatever end date is
+// asked for, and one the user may not write is analysed all the same.
+TEST_F(KelAnalyseTest, AnalysisLeavesTheHistoryAsItIs) {
+    demo("01/02/2023", "12/31/2024");
+    const std::string before = read_file(dir.file("data/KEL.HST"));
+    ASSERT_EQ(::chmod(dir.file("data/KEL.HST").c_str(), 0444), 0);
+    for (const char* end : {"12/31/2024", "06/30/2026", "12/31/2068"}) {
+        SCOPED_TRACE(end);
+        EXPECT_EQ(kel({"analyse", "--data", "data", "--end", end, "--json"}).status, 0);
+        EXPECT_EQ(kel({"rate", "--data", "data", "--end", end}).status, 0);
+        EXPECT_EQ(kel({"export", "--data", "data"}).status, 0);
+        EXPECT_EQ(read_file(dir.file("data/KEL.HST")), before);
+    }
 }
 
 TEST_F(KelAnalyseTest, BadCommandLines) {

@@ -344,6 +344,14 @@ bool analysis_options(const char* command, const ParsedArguments& args, Analysis
     return true;
 }
 
+const char* load_failure(int result) {
+    switch (result) {
+        case load_no_file: return "the history file cannot be opened";
+        case load_before_first_date: return "the end date is before the history's first date";
+        default: return "the history holds no data";
+    }
+}
+
 int run_analyse_command(const std::vector<std::string>& argv) {
     ParsedArguments args;
     std::string error;
@@ -381,15 +389,12 @@ int run_analyse_command(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "kel analyse: %s\n", error.c_str());
         return status_failed;
     }
-    return analysis.load_result == load_ok ? status_ok : status_failed;
-}
-
-const char* load_failure(int result) {
-    switch (result) {
-        case load_no_file: return "the history file cannot be opened";
-        case load_before_first_date: return "the end date is before the history's first date";
-        default: return "the history holds no data";
+    if (analysis.load_result != load_ok) {
+        std::fprintf(stderr, "kel analyse: %s (load result %d)\n", load_failure(analysis.load_result),
+                     analysis.load_result);
+        return status_failed;
     }
+    return status_ok;
 }
 
 int run_rate_command(const std::vector<std::string>& argv) {

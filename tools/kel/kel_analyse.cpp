@@ -1,5 +1,7 @@
 #include "tools/kel/kel_analyse.h"
 
+#include "tools/kel/kel_history.h"
+
 #include "common/files/block_file.h"
 #include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
@@ -102,7 +104,13 @@ bool prepare_analysis(const AnalysisOptions& options, IndicatorConstants* k, std
 bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* error) {
     IndicatorConstants k;
     if (!prepare_analysis(options, &k, error)) return false;
-    a->load_result = load_history(*a->ws, history_slots, options.end_date, analysis_chart_unit);
+    // Read once, read-only: the analysis leaves the file exactly as it was, whatever end
+    // date it is asked for (days past the end read as days without data, as the zero
+    // blocks the screen's load would add there).
+    HistoryImageFile image;
+    if (!read_history_image(options.data_folder, &image, error)) return false;
+    const HistoryBlocks history{image.first_date, image.last_date, image.blocks};
+    a->load_result = load_history_blocks(*a->ws, history, history_slots, options.end_date, analysis_chart_unit);
     if (a->load_result != load_ok) return true;
     analyse_period(*a->ws, options.index);
     compute_indicators(*a->ws, k, options.index);
@@ -191,7 +199,14 @@ bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error) {
 void write_rating_table(const Analysis& a, int days, std::FILE* out) {
     const Workspace& ws = *a.ws;
     std::fprintf(out, "%-10s  %10s  %3s  %4s  %-11s  %s\n", "date", "DJIA close", "up", "down", "trend", "rules fired");
-    for (int j = window_slots - days; j < window_slots; ++j) {
+    // The last days shown that hold data: the screen's cursor visits no other.
+    int first = window_slots;
+    for (int found = 0; first > first_shown_slot && found < days;) {
+        --first;
+        if (ws.djia_close[static_cast<size_t>(first + window_offset)] > 0) ++found;
+    }
+    for (int j = first; j < window_slots; ++j) {
+        if (!(ws.djia_close[static_cast<size_t>(j + window_offset)] > 0)) continue;
         const auto i = static_cast<size_t>(j + window_offset);
         const DayRating& r = a.ratings[static_cast<size_t>(j - first_shown_slot)];
         std::string rules;
