@@ -12,6 +12,10 @@
 
 namespace {
 
+// The handle open_history could open for reading only (the user may not write the
+// file), or -1.
+int read_only_handle = -1;
+
 struct BlockCache {
     Block block{};
     int handle = -1;
@@ -255,6 +259,12 @@ int ensure_block(int handle, int block_number, Block& buffer, int16_t* block_cou
     const int32_t held = blocks_in_file(handle);
     if (held < 0) return history_io_error;
     const int16_t count = *block_count;
+    // A history the user may only read is read as it is: a block past its end is a
+    // block of zeros, as the file would gain, and nothing is written.
+    if (handle == read_only_handle) {
+        if (block_number <= held && counted_read(handle, block_number, buffer) <= 0) return history_io_error;
+        return 0;
+    }
 
     if (block_number <= held) {
         // The block exists: it is read, never replaced.  A partly written last block
@@ -348,6 +358,7 @@ int close_history(int handle, int16_t last_date, int16_t day_last_used) {
         }
     }
     forget_cache();
+    if (handle == read_only_handle) read_only_handle = -1;
     if (dos_close(handle) != 0) result = history_io_error;
     return result;
 }
@@ -389,9 +400,16 @@ int16_t find_data_end(int handle, int16_t first_date) {
 int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) {
     char path[history_path_max];
     history_path_into(path);
-    const int handle = dos_open(path, dos_read_write);
+    int handle = dos_open(path, dos_read_write);
+    bool read_only = false;
+    if (handle == dos_access_denied) {
+        // A history the user may not write is still shown; only storing days fails.
+        handle = dos_open(path, dos_read_only);
+        read_only = true;
+    }
     if (handle < 0) return history_io_error;
     forget_cache();
+    read_only_handle = read_only ? handle : -1;
 
     Block header{};
     if (counted_read(handle, 1, header) < day_record_bytes) {

@@ -160,8 +160,10 @@ std::string history_path();
 constexpr size_t history_path_max = 272;
 void history_path_into(char (&path)[history_path_max]);
 
-// Opens the file for reading and writing (never creating it).  Gives the handle, or -1
-// when the file cannot be opened or is too short to hold its header.  A header whose
+// Opens the file for reading and writing (never creating it); a file the user may only
+// read is opened for reading, read as it is (days past its end read as zeros and
+// nothing is added) and refuses every write.  Gives the handle, or -1 when the file
+// cannot be opened or is too short to hold its header.  A header whose
 // block_count is 0 (or damaged, below 0) gets its count worked out and written back,
 // with last_date lowered to the end of complete data; the caller receives the header's
 // own last_date and the new count.

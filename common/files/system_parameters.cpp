@@ -88,7 +88,8 @@ void encode_parameter_block(Block& block, const ParameterStrings& strings) {
 }
 
 long read_parameter_block(Block& block) {
-    const int handle = dos_open("SYSPARMS.IDX", dos_read_write);
+    // Reading needs no more: a parameter file the user may only read still loads.
+    const int handle = dos_open("SYSPARMS.IDX", dos_read_only);
     if (handle < 0) return handle;
     const long got = read_block(handle, 1, block);
     (void)dos_close(handle);
