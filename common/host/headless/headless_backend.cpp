@@ -23,6 +23,7 @@ std::string started_as;          // the program's name when another started it, 
 std::string report_of_child;     // the file the running child reports into
 std::string own_report;          // this program's report file ("" when none)
 bool own_report_set = false;
+std::string own_step;            // QOR_KEYS_STEP as this program found it
 
 std::string program_name() {
     char path[4096];
@@ -63,6 +64,7 @@ int headless_open() {
     script_exhausted = false;
     started_as.clear();
     const std::string step = host_setting("QOR_KEYS_STEP");
+    own_step = step;
     if (!step.empty()) {
         started_as = program_name();
         const unsigned long at = std::strtoul(step.c_str(), nullptr, 10);
@@ -133,8 +135,11 @@ void headless_child_ended() {
         ::unlink(report_of_child.c_str());
         report_of_child.clear();
     }
+    // The settings are this program's own again.
     if (own_report_set) ::setenv("QOR_KEYS_REPORT", own_report.c_str(), 1);
     else ::unsetenv("QOR_KEYS_REPORT");
+    if (!own_step.empty()) ::setenv("QOR_KEYS_STEP", own_step.c_str(), 1);
+    else ::unsetenv("QOR_KEYS_STEP");
 }
 
 }  // namespace
