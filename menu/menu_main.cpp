@@ -69,7 +69,8 @@ void tell(const char* text) {
 int run(const std::vector<std::string>& args) {
     const int status = host_run_program(args);
     if (status < 0) {
-        const std::string text = "The program " + args[0] + " cannot be started.  Press a key.";
+        const std::string name = args[0].substr(args[0].rfind('/') + 1);
+        const std::string text = "The program " + name + " cannot be started.  Press a key.";
         tell(text.c_str());
     }
     return status;
@@ -148,7 +149,7 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
         const Start& st = starts[choice];
         if (choice == timing_screen && !graphics_display_available(s)) {
             tell(s.board < 1 ? "The market timing screen needs a graphics board.  Press a key."
-                             : "The market timing screen draws in a window, and no window display is reachable here.  Press a key.");
+                             : "No window display is reachable for the market timing screen.  Press a key.");
         } else if (st.setup) {
             (void)run(setup_arguments(setup, today, st.code, s));
         } else {
