@@ -49,7 +49,10 @@ int status_of(int wait_status) {
 // Forks a child that runs args with stdin_fd (when >= 0) as its standard input.  The
 // child reports a failed exec through a close-on-exec pipe, so the parent knows before
 // returning whether the program started.  The pid, or -1.
-pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child) {
+// child_mask, when given, is the signal mask the program starts with (the caller holds
+// some signals off until it knows the program's pid).
+pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child,
+                  const sigset_t* child_mask = nullptr) {
     if (args.empty() || args[0].empty()) return -1;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -69,6 +72,7 @@ pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_
         }
         signal(SIGPIPE, SIG_DFL);
         for (int sig : passed_signals) signal(sig, SIG_DFL);
+        if (child_mask != nullptr) sigprocmask(SIG_SETMASK, child_mask, nullptr);
         execvp(argv[0], argv.data());
         const int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
@@ -132,10 +136,16 @@ int host_run_program(const std::vector<std::string>& args) {
     pass.sa_handler = pass_signal;
     sigemptyset(&pass.sa_mask);
     for (size_t k = 0; k < std::size(passed_signals); ++k) sigaction(passed_signals[k], &pass, &earlier[k]);
-    const pid_t pid = start_child(args, -1, -1);
+    // A signal that comes while the program starts waits until its pid is known.
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int sig : passed_signals) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    const pid_t pid = start_child(args, -1, -1, &previous);
+    if (pid >= 0) running_child = pid;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     int status = -1;
     if (pid >= 0) {
-        running_child = pid;
         int ws = 0;
         pid_t r;
         while ((r = waitpid(pid, &ws, 0)) < 0 && errno == EINTR) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -157,6 +158,23 @@ TEST(Launcher, AnInstalledSystemStartsWithoutTheSourceTree) {
     EXPECT_NE(read_file(snaps.file("warning.txt")).find("Holiday Table Out of Date"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(snaps.file("timing-exit.txt")));
     EXPECT_EQ(read_file(snaps.file("back.txt")), read_file(snaps.file("menu.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+// Without the menu program beside it the launcher ends with status 255 and shows nothing.
+TEST(Launcher, EndsWith255WhenTheMenuProgramCannotStart) {
+    ScratchDir dir, lone, snaps;
+    make_installation(dir);
+    std::filesystem::copy_file(bin_path("launcher"), lone.file("launcher"));
+    const std::string run = "cd '" + dir.path + "' && QOR_DISPLAY=headless QOR_ADAPTER=VGA QOR_COLOUR=1 QOR_SNAPSHOT_DIR='" +
+                            snaps.path + "' '" + lone.file("launcher") + "' 2>'" + dir.file("err") + "'";
+    const int status = std::system(run.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(read_file(dir.file("err")), "");
 }
 
 }  // namespace
