@@ -425,6 +425,38 @@ void host_exit(int status) {
     std::exit(status);
 }
 
+namespace {
+// The display closed for a child program, to be opened again after it.
+const Backend* released = nullptr;
+}  // namespace
+
+void host_release_display(bool replaces) {
+    released = nullptr;
+    if (active == nullptr) return;
+    if (active->child_starting != nullptr) {
+        if (screen_dirty) present_now();
+        active->child_starting(replaces);
+        return;
+    }
+    released = active;
+    close_active();
+}
+
+void host_retake_display() {
+    if (active != nullptr) {
+        if (active->child_ended != nullptr) active->child_ended();
+        return;
+    }
+    if (released == nullptr) return;
+    released = nullptr;
+    open_display();
+    // The backend opens on the mode in effect, then shows video memory as it stands.
+    active->mode_changed(the_video);
+    update_graphics_slot();
+    screen_dirty = true;
+    present_now();
+}
+
 void host_reset_for_tests() {
     close_active();
     pending.clear();

@@ -197,6 +197,12 @@ struct Backend {
     // draws sixel images), or nullptr.  0 when it does so from now on, negative when it
     // cannot; ask true makes it ask the display first, false takes the user's word.
     int (*take_graphics)(bool ask) = nullptr;
+    // A program is about to be started by this one (child_starting), or has ended
+    // (child_ended): a backend that keeps the display open meanwhile (headless) hands the
+    // child what it needs to go on where its parent stands.  Null: the display is closed
+    // for the child and opened again after it.
+    void (*child_starting)(bool replaces) = nullptr;
+    void (*child_ended)() = nullptr;
 };
 
 // Each program's main registers the backends it is linked with.  A display that shows
@@ -212,5 +218,11 @@ void host_register_backend(const Backend* backend);
 void host_check_settings();
 // The backend in use (opening the display if needed); for tests and diagnostics.
 const Backend* host_backend();
+// Around a program started by this one: the display is closed before (so the child
+// never inherits a terminal in raw mode) and opened again after, showing video memory as
+// it was; a display that was not open stays closed.  A program that replaces this one
+// (replaces true) gets the display closed and nothing after.
+void host_release_display(bool replaces);
+void host_retake_display();
 // Forget the open backend (tests that run several programs in one process).
 void host_reset_for_tests();

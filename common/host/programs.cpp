@@ -1,5 +1,8 @@
 #include "common/host/programs.h"
 
+#include "common/host/host.h"
+#include "common/host/snapshot.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -8,6 +11,26 @@
 #include <unistd.h>
 
 namespace {
+
+// The program started last, to which the caller's ending signals go while it runs.
+volatile sig_atomic_t running_child = 0;
+constexpr int passed_signals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+
+void pass_signal(int sig) {
+    const pid_t child = static_cast<pid_t>(running_child);
+    if (child > 0) ::kill(child, sig);
+}
+
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void log_start(const std::string& path, const std::vector<std::string>& args) {
+    std::string line = "exec " + file_name_of(path);
+    for (size_t k = 1; k < args.size(); ++k) line += " " + args[k];
+    log_event(line);
+}
 
 std::vector<char*> argv_of(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -26,7 +49,10 @@ int status_of(int wait_status) {
 // Forks a child that runs args with stdin_fd (when >= 0) as its standard input.  The
 // child reports a failed exec through a close-on-exec pipe, so the parent knows before
 // returning whether the program started.  The pid, or -1.
-pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child) {
+// child_mask, when given, is the signal mask the program starts with (the caller holds
+// some signals off until it knows the program's pid).
+pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child,
+                  const sigset_t* child_mask = nullptr) {
     if (args.empty() || args[0].empty()) return -1;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -45,6 +71,8 @@ pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_
             close(stdin_fd);
         }
         signal(SIGPIPE, SIG_DFL);
+        for (int sig : passed_signals) signal(sig, SIG_DFL);
+        if (child_mask != nullptr) sigprocmask(SIG_SETMASK, child_mask, nullptr);
         execvp(argv[0], argv.data());
         const int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
@@ -85,20 +113,49 @@ std::vector<std::string> split_command(const std::string& line) {
 }
 
 int host_replace_program(const std::vector<std::string>& args) {
-    if (args.empty() || args[0].empty()) return -1;
+    if (args.empty()) return -1;
+    return host_replace_program(args[0], args);
+}
+
+int host_replace_program(const std::string& path, const std::vector<std::string>& args) {
+    if (path.empty() || args.empty()) return -1;
+    // A file that is not there leaves the caller as it was, display and all.
+    if (path.find('/') != std::string::npos && ::access(path.c_str(), X_OK) != 0) return -1;
+    log_start(path, args);
+    host_release_display(true);
     std::vector<char*> argv = argv_of(args);
-    execvp(argv[0], argv.data());
+    execvp(path.c_str(), argv.data());
     return -1;
 }
 
 int host_run_program(const std::vector<std::string>& args) {
-    const pid_t pid = start_child(args, -1, -1);
-    if (pid < 0) return -1;
-    int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0) {
-        if (errno != EINTR) return -1;
+    if (args.empty() || args[0].empty()) return -1;
+    log_start(args[0], args);
+    host_release_display(false);
+    struct sigaction pass{}, earlier[std::size(passed_signals)];
+    pass.sa_handler = pass_signal;
+    sigemptyset(&pass.sa_mask);
+    for (size_t k = 0; k < std::size(passed_signals); ++k) sigaction(passed_signals[k], &pass, &earlier[k]);
+    // A signal that comes while the program starts waits until its pid is known.
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int sig : passed_signals) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    const pid_t pid = start_child(args, -1, -1, &previous);
+    if (pid >= 0) running_child = pid;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    int status = -1;
+    if (pid >= 0) {
+        int ws = 0;
+        pid_t r;
+        while ((r = waitpid(pid, &ws, 0)) < 0 && errno == EINTR) {
+        }
+        running_child = 0;
+        if (r == pid) status = status_of(ws);
     }
-    return status_of(ws);
+    for (size_t k = 0; k < std::size(passed_signals); ++k) sigaction(passed_signals[k], &earlier[k], nullptr);
+    host_retake_display();
+    return status;
 }
 
 int host_open_pipe(const std::vector<std::string>& args, HostPipe* pipe_out) {

@@ -11,6 +11,14 @@
 // split_command splits a command line on blanks (no quoting: the line is no shell's).
 // Whether a program could be started is known before these return: a program that
 // cannot be executed is reported as -1, never as a started program that failed.
+//
+// host_replace_program and host_run_program close the display before the program starts
+// (so it never inherits a terminal in raw mode) and host_run_program opens it again
+// after, as it was; the signals that would end the caller (interrupt, quit, hang-up,
+// terminate) go to the program while it runs.  Headless, each start is logged in
+// events.log as "exec PROGRAM ARG..." (PROGRAM the name of the program file, the
+// arguments after argument 0 as passed), and the started program goes on with the key
+// script where the caller stands; the caller goes on after the last key it read.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +30,9 @@ std::vector<std::string> split_command(const std::string& line);
 
 // Never returns when the program starts; -1 when it cannot (the caller goes on).
 int host_replace_program(const std::vector<std::string>& args);
+// The same with the program file named apart from argument 0 (which the program then
+// sees as its name).
+int host_replace_program(const std::string& path, const std::vector<std::string>& args);
 // The program's exit status (0 to 255; 128 + signal when a signal ended it), or -1 when
 // it cannot be started.
 int host_run_program(const std::vector<std::string>& args);

@@ -1,13 +1,17 @@
 // demo_install: prepares a demo installation of the system in a folder.
-//   demo_install DIR [--board N] [--colour 0|1]
+//   demo_install DIR [--board N] [--colour 0|1] [--holidays-of YEAR]
 //                                  writes DIR/SYSPARMS.IDX as a new installation has it
 //                                  (data path C:\QOR\DATA, the 1990 holidays, the colours
 //                                  of a colour or a monochrome display) and makes
-//                                  DIR/QOR/DATA; an existing parameter file is kept
+//                                  DIR/QOR/DATA; an existing parameter file is kept.
+//                                  --holidays-of writes the exchange holidays of YEAR
+//                                  into the holiday table (of a kept file too)
 //   demo_install --today           prints today's day number
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
+#include "common/files/block_file.h"
 #include "common/host/dos_files.h"
+#include "tools/kel/kel_dates.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,17 +19,56 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+
+// The holiday table in the order of the holiday screen: the eight named holidays, then
+// Martin Luther King Day and Juneteenth in the two free places.
+HolidayTable holidays_of(int year) {
+    HolidayTable table{};
+    int named = 0, other = 8;
+    for (const int16_t day : exchange_holidays(year)) {
+        int y = 0, m = 0, d = 0;
+        date_of_day(day, &y, &m, &d);
+        const bool free_place = (m == 1 && d >= 15) || (m == 6 && d >= 18);
+        if (free_place) {
+            if (other < 10) table.day[static_cast<size_t>(other++)] = day;
+        } else if (named < 8) {
+            // A New Year's Day that falls on a Saturday has no closing: its place stays empty.
+            if (named == 0 && m != 1) ++named;
+            table.day[static_cast<size_t>(named++)] = day;
+        }
+    }
+    return table;
+}
+
+int write_holidays(const std::string& path, int year) {
+    const int handle = dos_open(path.c_str(), dos_read_write);
+    if (handle < 0) return -1;
+    Block block{};
+    if (read_block(handle, 1, block) != block_bytes) {
+        (void)dos_close(handle);
+        return -1;
+    }
+    const HolidayTable table = holidays_of(year);
+    for (size_t k = 0; k < table.day.size(); ++k) put_word(block, holiday_table_offset + 2 * static_cast<int>(k), table.day[k]);
+    const bool written = write_block(handle, 1, block) == block_bytes;
+    return dos_close(handle) == 0 && written ? 0 : -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--today") == 0) {
         std::printf("%d\n", today_day_number());
         return 0;
     }
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: demo_install DIR [--board N] [--colour 0|1]\n       demo_install --today\n");
+        std::printf("usage: demo_install DIR [--board N] [--colour 0|1] [--holidays-of YEAR]\n       demo_install --today\n");
         return argc < 2 ? 2 : 0;
     }
-    int board = 5, colour = 1;
+    int board = 5, colour = 1, holiday_year = 0;
     for (int k = 2; k + 1 < argc; ++k) {
+        if (std::strcmp(argv[k], "--holidays-of") == 0) holiday_year = std::atoi(argv[k + 1]);
         if (std::strcmp(argv[k], "--board") == 0) board = std::atoi(argv[k + 1]);
         if (std::strcmp(argv[k], "--colour") == 0) colour = std::atoi(argv[k + 1]) == 0 ? 0 : 1;
     }
@@ -37,11 +80,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = dir + "/SYSPARMS.IDX";
-    if (std::filesystem::exists(path)) return 0;
-    const Block block = default_parameter_block(3, board, 3, colour, today_day_number());
-    const int handle = dos_create(path.c_str(), true);
-    if (handle < 0 || write_block(handle, 1, block) != block_bytes || dos_close(handle) != 0) {
-        std::fprintf(stderr, "demo_install: %s cannot be written\n", path.c_str());
+    if (!std::filesystem::exists(path)) {
+        const Block block = default_parameter_block(3, board, 3, colour, today_day_number());
+        const int handle = dos_create(path.c_str(), true);
+        if (handle < 0 || write_block(handle, 1, block) != block_bytes || dos_close(handle) != 0) {
+            std::fprintf(stderr, "demo_install: %s cannot be written\n", path.c_str());
+            return 1;
+        }
+    }
+    if (holiday_year >= 1980 && write_holidays(path, holiday_year) != 0) {
+        std::fprintf(stderr, "demo_install: the holidays cannot be written into %s\n", path.c_str());
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 // them again, writes a synthetic history for demonstrations, and runs the timing
 // engine over a history the way the market timing screen does.
 #include "tools/kel/kel_analyse.h"
+#include "common/version.h"
 #include "tools/kel/kel_arguments.h"
 #include "tools/kel/kel_backtest.h"
 #include "tools/kel/kel_dates.h"
@@ -562,6 +563,10 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> rest(argv + 2, argv + argc);
+    if (command == "--version") {
+        std::printf("kel %s\n", qor_version);
+        return status_ok;
+    }
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(overview_help, stdout);
         return status_ok;

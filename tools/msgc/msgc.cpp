@@ -1,6 +1,7 @@
 // msgc: compiles a message source into a message file.
 //   msgc SOURCE.txt... -o OUTPUT
 #include "tools/msgc/message_compiler.h"
+#include "common/version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,10 @@
 
 int main(int argc, char** argv) {
     const char* usage = "usage: msgc SOURCE.txt... -o OUTPUT\n";
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("msgc %s\n", qor_version);
+        return 0;
+    }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("%s"
                     "Compiles message sources (see help/README.md) into one message file.\n"

@@ -1,6 +1,7 @@
 // prnview: shows a captured printer stream of the chart printout as the printed page.
 //   prnview FILE [-o OUT.png|OUT.pdf]
 #include "tools/prnview/prn_render.h"
+#include "common/version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     std::string input, output;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
+        if (a == "--version") {
+            std::printf("prnview %s\n", qor_version);
+            return 0;
+        }
         if (a == "--help" || a == "-h") {
             std::fputs(usage, stdout);
             return 0;

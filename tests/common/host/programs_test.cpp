@@ -1,9 +1,15 @@
 // Starting programs without a shell: start and wait, and start with a pipe.
 #include "common/host/programs.h"
 
+#include "common/host/host.h"
+
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <cstdlib>
 
 namespace {
 
@@ -51,6 +57,45 @@ TEST(OpenPipe, AProgramThatEndedBreaksThePipeAndCannotStartIsRefused) {
     EXPECT_EQ(host_pipe_write(p, block, sizeof block), -1);  // no SIGPIPE: a refusal
     EXPECT_EQ(host_pipe_write(p, block, 1), -1);             // and it stays broken
     host_close_pipe(p);
+}
+
+}  // namespace
+
+namespace {
+
+// The key script goes on in a started program from where its parent stands, and the
+// parent goes on after the last key the program read; the start is logged.
+TEST(RunProgram, AStartedProgramContinuesTheKeyScriptAndTheCallerGoesOnAfterIt) {
+    ScratchDir snaps, out;
+    ::setenv("QOR_DISPLAY", "headless", 1);
+    start_headless("a b c d", snaps.path);
+    EXPECT_EQ(host_read_key().code, 'a');
+    // The child reads two keys (b and c): it says it stopped at step 3.
+    const std::string seen = out.file("step");
+    EXPECT_EQ(host_run_program({"sh", "-c", "echo $QOR_KEYS_STEP > " + seen + "; echo 3 > \"$QOR_KEYS_REPORT\"", "x"}), 0);
+    EXPECT_EQ(read_file(seen), "1\n");
+    EXPECT_EQ(host_read_key().code, 'd');
+    // A program that reads nothing leaves the caller where it was.
+    start_headless("a b", snaps.path);
+    EXPECT_EQ(host_read_key().code, 'a');
+    EXPECT_EQ(host_run_program({"true"}), 0);
+    EXPECT_EQ(host_read_key().code, 'b');
+    const std::string log = read_file(snaps.file("events.log"));
+    EXPECT_NE(log.find("exec sh -c echo $QOR_KEYS_STEP"), std::string::npos) << log;
+    EXPECT_NE(log.find("exec true\n"), std::string::npos) << log;
+    // The caller's own settings are as they were, and the report file is gone.
+    EXPECT_EQ(std::getenv("QOR_KEYS_REPORT"), nullptr);
+    EXPECT_EQ(std::getenv("QOR_KEYS_STEP"), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(snaps.path))
+        EXPECT_EQ(entry.path().filename().string().rfind(".keys-", 0), std::string::npos);
+    host_reset_for_tests();
+}
+
+// A signal that would end the caller while a program runs goes to the program: the
+// caller lives on and sees the program ended by it.
+TEST(RunProgram, EndingSignalsReachingTheCallerGoToTheProgram) {
+    EXPECT_EQ(host_run_program({"sh", "-c", "kill -TERM $PPID; sleep 5; exit 7"}), 128 + SIGTERM);
+    EXPECT_EQ(host_run_program({"sh", "-c", "kill -HUP $PPID; sleep 5; exit 7"}), 128 + SIGHUP);
 }
 
 }  // namespace

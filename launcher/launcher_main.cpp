@@ -1,0 +1,60 @@
+#include "launcher/launcher_main.h"
+
+#include "common/graphics/modes.h"
+#include "common/host/host.h"
+#include "common/host/programs.h"
+#include "common/program_settings.h"
+#include "common/tui/text_screen.h"
+#include "launcher/display_detection.h"
+#include "launcher/installation.h"
+
+#include <cstdio>
+#include <cstring>
+
+int logo_mode_of(int argc, const char* const* argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "LOGO") == 0) return decimal_value(argv[2]);
+    return -1;
+}
+
+std::vector<std::string> menu_arguments(int logo_mode) {
+    return {std::string("C") + menu_program_name,
+            "F",
+            std::to_string(logo_mode),
+            std::to_string(display_facts.video_mode),
+            std::to_string(display_facts.adapter_kind),
+            std::to_string(display_facts.colour_display),
+            std::to_string(menu_fixed_number)};
+}
+
+void prepare_screen(int logo_mode) {
+    DisplayFacts& f = display_facts;
+    if (is_text_mode(f.video_mode)) {
+        // The screen is in this mode already: video memory is taken as it is.
+        VideoState& v = video();
+        v.mode = f.video_mode;
+        v.columns = static_cast<int16_t>(f.video_mode <= 1 ? 40 : text_columns);
+        scroll_window(0, 7, 0, 0, 0, text_rows - 1, v.columns - 1, 0);
+        set_cursor(0, 0);
+        return;
+    }
+    f.video_mode = static_cast<int16_t>(logo_mode >= 0 ? logo_mode : 2);
+    (void)set_video_mode(f.video_mode, 0, 0);
+}
+
+int launcher_main(int argc, const char* const* argv, const std::string& program_dir, bool terminal_colours) {
+    const int logo = logo_mode_of(argc, argv);
+    std::string why;
+    if (host_pc_display(logo, terminal_colours, &pc_display, &why) < 0) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 2;
+    }
+    if (enter_installation(program_dir, &why) < 0) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 2;
+    }
+    detect_display(logo);
+    prepare_screen(logo);
+    const std::vector<std::string> args = menu_arguments(logo);
+    (void)host_replace_program(program_dir + "/" + menu_program_name, args);
+    return 255;
+}

@@ -1,0 +1,37 @@
+// launcher: the program with which the system is started.
+#include "common/host/all_backends.h"
+#include "common/host/host.h"
+#include "launcher/launcher_main.h"
+
+#include <cstdlib>
+#include <string>
+#include <term.h>
+#include <unistd.h>
+
+namespace {
+
+std::string program_folder() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string p(path);
+    return p.substr(0, p.rfind('/'));
+}
+
+// Whether the terminal shows colours, by its description.
+bool terminal_shows_colours() {
+    if (!::isatty(STDOUT_FILENO)) return false;
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return false;  // OK
+    const int colours = tigetnum("colors");
+    del_curterm(cur_term);
+    return colours >= 8;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    install_backends();
+    host_exit(launcher_main(argc, argv, program_folder(), terminal_shows_colours()));
+}

@@ -1,0 +1,43 @@
+// menu: the menu program, which the launcher hands over to and which starts the
+// system's functions.  It stands outside the system proper and is shipped so that the
+// system can be used.  Its arguments are the launcher's hand-over:
+//
+//   Cmenu F LOGO_MODE VIDEO_MODE ADAPTER COLOUR FIXED
+//
+// It shows a light-bar menu of the functions and starts, from its own folder, and waits for
+//
+//   timing S END_DATE 0 FUNCTION TEXT_MODE BOARD COLOUR    5 screen, 3 printout, 2 data
+//   setup  S END_DATE 1 JOB TEXT_MODE BOARD COLOUR         1 parameters, 2 holidays, 3 colours
+//   setup  S END_DATE 0 0 TEXT_MODE BOARD COLOUR           the initialisation
+//
+// with END_DATE today's day number, TEXT_MODE the text mode handed over (or the
+// adapter's text mode when a graphics mode was), BOARD the adapter (0 without a
+// graphics board) and COLOUR the colour flag.  When SYSPARMS.IDX is missing it runs the
+// initialisation first.  The market timing screen needs a graphics display; without
+// one the menu says so instead of starting it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The display facts the menu passes on.
+struct MenuStart {
+    int text_mode = 3;
+    int board = 5;
+    int colour = 1;
+};
+
+// The handed-over arguments as the menu passes them on: false when the start is not the
+// launcher's hand-over.
+bool menu_start_of(int argc, const char* const* argv, MenuStart* start);
+
+// The argument lists of the programs the menu starts.
+std::vector<std::string> timing_arguments(const std::string& path, int end_date, int function, const MenuStart& s);
+std::vector<std::string> setup_arguments(const std::string& path, int end_date, int job, const MenuStart& s);
+
+// Whether the market timing screen can be shown: a graphics board and a display that
+// shows graphics (a window, or headless).
+bool graphics_display_available(const MenuStart& s);
+
+// The program: 0 when the user leaves, 2 after a start that is not the hand-over.
+int menu_main(int argc, const char* const* argv, const std::string& program_dir);

@@ -1,0 +1,180 @@
+// The launcher end to end: the hand-over it makes for each display, the installation it
+// starts in, and an installed system started without the source tree.
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+// The lines of events.log that start with prefix.
+std::vector<std::string> log_lines(const std::string& dir, const std::string& prefix) {
+    std::istringstream in(read_file(dir + "/events.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// A demo installation: message files and a parameter file with this display's colours.
+void make_installation(const ScratchDir& dir) {
+    for (const char* f : {"ZADERE1.DAZ", "KEL.MSG", "QORLIB.MSG"})
+        std::filesystem::copy_file(bin_path(f), dir.file(f));
+    ASSERT_EQ(run_program("demo_install", {dir.path}, dir.path, {}).status, 0);
+}
+
+struct HandOverCase {
+    const char* id;
+    const char* adapter;  // QOR_ADAPTER ("" none: a window display, headless here)
+    const char* colour;   // QOR_COLOUR
+    std::vector<std::string> args;
+    const char* expected;  // the exec line of the menu
+};
+
+TEST(Launcher, HandsOverTheDisplayFactsOfEachAdapter) {
+    const HandOverCase cases[] = {
+        {"window display", "", "", {}, "exec menu F -1 3 5 1 1"},
+        {"VGA colour", "VGA", "1", {}, "exec menu F -1 3 5 1 1"},
+        {"VGA monochrome", "VGA", "0", {}, "exec menu F -1 7 5 0 1"},
+        {"EGA colour", "EGA", "1", {}, "exec menu F -1 3 3 1 1"},
+        {"EGA monochrome monitor", "EGA", "0", {}, "exec menu F -1 7 3 0 1"},
+        {"CGA in mode 3", "CGA", "1", {}, "exec menu F -1 3 2 1 1"},
+        {"CGA in mode 2", "CGA", "0", {}, "exec menu F -1 2 2 0 1"},
+        {"Hercules", "HER", "", {}, "exec menu F -1 7 1 0 1"},
+        {"MDA", "MDA", "", {}, "exec menu F -1 7 0 0 1"},
+        {"adapter in lower case", "vga", "1", {}, "exec menu F -1 3 5 1 1"},
+        {"LOGO 16 on a VGA: mode 16 set again", "VGA", "1", {"LOGO", "16"}, "exec menu F 16 16 5 1 1"},
+        {"LOGO 7 on a CGA: only monochrome memory counts", "CGA", "1", {"LOGO", "7"}, "exec menu F 7 7 -1 0 1"},
+        {"LOGO 7 on an MDA", "MDA", "", {"LOGO", "7"}, "exec menu F 7 7 0 0 1"},
+        {"logo in lower case is no logo", "VGA", "1", {"logo", "16"}, "exec menu F -1 3 5 1 1"},
+    };
+    for (const HandOverCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        ScratchDir dir, snaps;
+        make_installation(dir);
+        const RunResult r = run_program("launcher", c.args, dir.path,
+                                        {{"QOR_DISPLAY", "headless"}, {"QOR_ADAPTER", c.adapter},
+                                         {"QOR_COLOUR", c.colour}, {"QOR_SNAPSHOT_DIR", snaps.path},
+                                         {"QOR_KEYS", "@snap:menu Esc"}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
+        ASSERT_FALSE(execs.empty());
+        EXPECT_EQ(execs[0], c.expected);
+        EXPECT_TRUE(std::filesystem::exists(snaps.file("menu.txt")));
+    }
+}
+
+TEST(Launcher, TheScreenIsPreparedByTheModeFound) {
+    struct Case { const char* id; std::vector<std::string> args; const char* mode_line; };
+    const Case cases[] = {
+        {"LOGO 16: the logo's mode set again", {"LOGO", "16"}, "mode 16"},
+        {"a text mode is cleared, not set", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ScratchDir dir, snaps;
+        make_installation(dir);
+        (void)run_program("launcher", c.args, dir.path,
+                          {{"QOR_DISPLAY", "headless"}, {"QOR_ADAPTER", "VGA"}, {"QOR_COLOUR", "1"},
+                           {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_KEYS", "Esc"}});
+        const std::vector<std::string> modes = log_lines(snaps.path, "mode ");
+        if (*c.mode_line == '\0') {
+            EXPECT_TRUE(modes.empty() || modes[0] != "mode 16");
+        } else {
+            ASSERT_FALSE(modes.empty());
+            EXPECT_EQ(modes[0], c.mode_line);
+        }
+    }
+}
+
+TEST(Launcher, RefusesAnAdapterOrColourSettingItCannotUse) {
+    struct Case { const char* adapter; const char* colour; const char* named; };
+    const Case cases[] = {{"SVGA", "", "QOR_ADAPTER=SVGA"}, {"VGA", "2", "QOR_COLOUR=2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ScratchDir dir, snaps;
+        make_installation(dir);
+        const RunResult r = run_program("launcher", {}, dir.path,
+                                        {{"QOR_DISPLAY", "headless"}, {"QOR_ADAPTER", c.adapter},
+                                         {"QOR_COLOUR", c.colour}, {"QOR_SNAPSHOT_DIR", snaps.path}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_TRUE(log_lines(snaps.path, "exec ").empty());
+    }
+}
+
+// A first start outside an installation makes the user's folder, initialises it there and
+// starts in it: drive C is that folder, so the data path names its data folder.
+TEST(Launcher, FirstStartMakesTheUsersInstallation) {
+    ScratchDir elsewhere, data_home, snaps;
+    const RunResult r = run_program("launcher", {}, elsewhere.path,
+                                    {{"QOR_DISPLAY", "headless"}, {"QOR_ADAPTER", "VGA"}, {"QOR_COLOUR", "1"},
+                                     {"XDG_DATA_HOME", data_home.path}, {"QOR_TODAY", "12/24/2026"},
+                                     {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_KEYS", "Esc @snap:menu Esc"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string folder = data_home.path + "/qor";
+    for (const char* f : {"ZADERE1.DAZ", "KEL.MSG", "QORLIB.MSG", "SYSPARMS.IDX"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + f)) << f;
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/QOR/DATA"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/QOR/DATA"));
+    const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
+    ASSERT_EQ(execs.size(), 2u);
+    EXPECT_EQ(execs[1], "exec setup S 17160 0 0 3 5 1");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path));
+    // The parameter screen of the initialisation showed the data path on drive C.
+    EXPECT_NE(read_file(snaps.file("setup-exit.txt")).find("C:\\QOR\\DATA"), std::string::npos);
+    EXPECT_NE(read_file(snaps.file("menu.txt")).find("Main Menu"), std::string::npos);
+}
+
+// cmake --install into an empty prefix; the installed launcher starts the installed menu,
+// which finds the installed message files, without the build or the source tree.
+TEST(Launcher, AnInstalledSystemStartsWithoutTheSourceTree) {
+    ScratchDir prefix, data_home, snaps, elsewhere;
+    const std::string build = std::filesystem::path(bin_path("launcher")).parent_path().parent_path().string();
+    const std::string command = "cmake --install '" + build + "' --prefix '" + prefix.path + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* p : {"bin/launcher", "bin/menu", "bin/timing", "bin/setup", "bin/kel", "bin/msgc", "bin/prnview",
+                          "share/qor/ZADERE1.DAZ", "share/qor/KEL.MSG", "share/qor/QORLIB.MSG",
+                          "share/man/man1/launcher.1", "share/man/man1/kel.1"})
+        EXPECT_TRUE(std::filesystem::exists(prefix.path + "/" + p)) << p;
+    // Run from a copy of the prefix elsewhere, so no path of the build can be what works.
+    const std::string moved = elsewhere.path + "/qor-installed";
+    std::filesystem::rename(prefix.path, moved);
+    std::filesystem::create_directories(prefix.path);
+    const std::string run = "cd '" + elsewhere.path + "' && env -i HOME='" + elsewhere.path +
+                            "' XDG_DATA_HOME='" + data_home.path + "' QOR_DISPLAY=headless QOR_TODAY=12/24/2026"
+                            " QOR_SNAPSHOT_DIR='" + snaps.path + "' QOR_KEYS='Esc @snap:menu D @snap:warning Esc Esc @snap:back Esc' '" + moved +
+                            "/bin/launcher'";
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
+    ASSERT_EQ(execs.size(), 3u);
+    EXPECT_EQ(execs[2], "exec timing S 17160 0 2 3 5 1");
+    EXPECT_NE(read_file(snaps.file("menu.txt")).find("Main Menu"), std::string::npos);
+    // A new installation holds the holidays of 1990 and no history yet: data maintenance
+    // says so, and the menu comes back.
+    EXPECT_NE(read_file(snaps.file("warning.txt")).find("Holiday Table Out of Date"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(snaps.file("timing-exit.txt")));
+    EXPECT_EQ(read_file(snaps.file("back.txt")), read_file(snaps.file("menu.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+// Without the menu program beside it the launcher ends with status 255 and shows nothing.
+TEST(Launcher, EndsWith255WhenTheMenuProgramCannotStart) {
+    ScratchDir dir, lone, snaps;
+    make_installation(dir);
+    std::filesystem::copy_file(bin_path("launcher"), lone.file("launcher"));
+    const std::string run = "cd '" + dir.path + "' && QOR_DISPLAY=headless QOR_ADAPTER=VGA QOR_COLOUR=1 QOR_SNAPSHOT_DIR='" +
+                            snaps.path + "' '" + lone.file("launcher") + "' 2>'" + dir.file("err") + "'";
+    const int status = std::system(run.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(read_file(dir.file("err")), "");
+}
+
+}  // namespace
