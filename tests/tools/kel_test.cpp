@@ -419,7 +419,14 @@ TEST_F(KelTest, BadCommandLinesGetOneLineAndStatusTwo) {
         {{"demo", "--data", "data", "--from", "01/01/1990", "--to", "01/01/1989"},
          "kel demo: --to is before --from (see kel demo --help)\n"},
         {{"demo", "--data", "data", "--from", "01/01/1990", "--to", "01/01/1991", "--seed", "x1"},
-         "kel demo: --seed 'x1' is not a whole number (see kel demo --help)\n"},
+         "kel demo: --seed 'x1' is not a whole number from 0 to 9223372036854775807 (see kel demo --help)\n"},
+        {{"demo", "--data", "data", "--from", "01/01/1990", "--to", "01/01/1991", "--seed", "99999999999999999999"},
+         "kel demo: --seed '99999999999999999999' is not a whole number from 0 to 9223372036854775807 (see kel demo "
+         "--help)\n"},
+        {{"demo", "--data", "data", "--from", "01/01/1990", "--to", "01/01/1991", "--seed", "+5"},
+         "kel demo: --seed '+5' is not a whole number from 0 to 9223372036854775807 (see kel demo --help)\n"},
+        {{"rate", "--data", "data", "--days", " 5"},
+         "kel rate: --days ' 5' is not a number from 1 to 146 (see kel rate --help)\n"},
         {{"demo", "--data", "data", "--to", "01/01/1991"}, "kel demo: --from DATE and --to DATE are required (see kel demo --help)\n"},
     };
     for (const Case& c : cases) {

@@ -15,9 +15,11 @@
 #include "tools/kel/kel_history.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -292,6 +294,17 @@ int run_export_command(const std::vector<std::string>& argv) {
     return status_ok;
 }
 
+// A whole number from first to last, or false: digits only (no sign, blank or exponent),
+// and never one that overflows on its way in.
+bool whole_number(const std::string& text, long first, long last, long* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const long n = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < first || n > last) return false;
+    *value = n;
+    return true;
+}
+
 int run_demo_command(const std::vector<std::string>& argv) {
     ParsedArguments args;
     std::string error;
@@ -313,11 +326,12 @@ int run_demo_command(const std::vector<std::string>& argv) {
     if (options.to < options.from) return usage_error("demo", "--to is before --from");
     if (args.has("seed")) {
         const std::string seed = args.get("seed");
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(seed.c_str(), &end, 10);
-        if (seed.empty() || seed[0] == '-' || *end != '\0')
-            return usage_error("demo", "--seed '" + seed + "' is not a whole number");
-        options.seed = value;
+        // The seed is any number the generator takes, up to 2^63 - 1.
+        long checked = 0;
+        if (!whole_number(seed, 0, std::numeric_limits<long>::max(), &checked))
+            return usage_error("demo", "--seed '" + seed + "' is not a whole number from 0 to " +
+                                           std::to_string(std::numeric_limits<long>::max()));
+        options.seed = static_cast<uint64_t>(checked);
     }
     options.replace = args.has("replace");
     int days = 0;
@@ -413,9 +427,8 @@ int run_rate_command(const std::vector<std::string>& argv) {
     int days = 10;
     if (args.has("days")) {
         const std::string text = args.get("days");
-        char* end = nullptr;
-        const long n = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || n < 1 || n > rated_days)
+        long n = 0;
+        if (!whole_number(text, 1, rated_days, &n))
             return usage_error("rate", "--days '" + text + "' is not a number from 1 to 146");
         days = static_cast<int>(n);
     }
@@ -446,16 +459,6 @@ int run_rate_command(const std::vector<std::string>& argv) {
         return status_failed;
     }
     return status_ok;
-}
-
-// A whole number from first to last, or false.
-bool whole_number(const std::string& text, long first, long last, long* value) {
-    char* end = nullptr;
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || n < first || n > last) return false;
-    *value = n;
-    return true;
 }
 
 // The progress bar: redrawn in place on standard error.
