@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 // The handle open_history could open for reading only (the user may not write the
 // file), or -1.
 int read_only_handle = -1;
+// Why the last open_history refused a file it could open, or "".
+std::string open_problem;
 
 struct BlockCache {
     Block block{};
@@ -397,7 +401,10 @@ int16_t find_data_end(int handle, int16_t first_date) {
     return std::max(to_day(end), earliest);
 }
 
+const std::string& history_open_problem() { return open_problem; }
+
 int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) {
+    open_problem.clear();
     char path[history_path_max];
     history_path_into(path);
     int handle = dos_open(path, dos_read_write);
@@ -422,6 +429,19 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     int16_t count = get_word(header, history_block_count_offset);
     *first_date = first;
     *last_date = last;
+    // A file shorter than the blocks its header counts was cut short (a copy broken off,
+    // a disk that filled): what is missing cannot be told from days without data, so it
+    // is not read as a history.
+    const long size = file_bytes(handle);
+    if (count > 0 && size >= 0 && size < static_cast<long>(count) * block_bytes) {
+        char text[history_path_max + 160];
+        std::snprintf(text, sizeof text, "%s holds %ld bytes, but its header counts %d blocks (%ld bytes): it was cut short.",
+                      path, size, static_cast<int>(count), static_cast<long>(count) * block_bytes);
+        open_problem = text;
+        (void)dos_close(handle);
+        if (handle == read_only_handle) read_only_handle = -1;
+        return history_io_error;
+    }
     if (count > 0) {
         *block_count = count;
         return handle;

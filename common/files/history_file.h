@@ -168,6 +168,10 @@ void history_path_into(char (&path)[history_path_max]);
 // with last_date lowered to the end of complete data; the caller receives the header's
 // own last_date and the new count.
 [[nodiscard]] int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count);
+// Why the last open_history refused a file that exists, in one sentence naming the file
+// (a file shorter than the blocks its header counts); "" when it could not be opened at
+// all or was opened.
+const std::string& history_open_problem();
 
 // Reads the record of day d.  use_cache 0 reads the block from the file; 1 uses the
 // cached block when it is this one.  A block past the end of the file is added as zeros

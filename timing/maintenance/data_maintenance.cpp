@@ -318,6 +318,17 @@ void data_maintenance() {
     draw_screen();
     int16_t first_date = 0, last_date = 0, block_count = 0;
     const int handle = open_history(&first_date, &last_date, &block_count);
+    if (handle < 0 && !history_open_problem().empty()) {
+        // The file is there but is no history that can be read: say what is wrong with it.
+        const ColourPair in = input_colours();
+        beep();
+        set_cursor(message_row, 0);
+        put_cells(text_columns, ' ', in.fg, in.bg);
+        put_text_at(message_row, 0, in.fg, in.bg, history_open_problem().substr(0, text_columns).c_str());
+        int code = 0;
+        read_key(&code);
+        return;
+    }
     if (handle < 0) {
         show_help(1);
         return;

@@ -14,12 +14,14 @@
 #include "timing/screen/timing_screen.h"
 
 #include "common/files/calendar.h"
+#include "common/files/history_file.h"
 #include "common/files/system_parameters.h"
 #include "common/forms/graphic_field.h"
 #include "common/graphics/drawing.h"
 #include "common/graphics/modes.h"
 #include "common/graphics/text.h"
 #include "common/help/message_browser.h"
+#include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 #include "timing/engine/breadth.h"
@@ -254,7 +256,26 @@ bool show_first_period(TimingScreen& s) {
     draw_labels(s, true, s.selected);
     const int loaded = load_history(*s.ws, history_slots, end_date, s.chart_unit);
     if (loaded < 0) {
-        if (loaded == load_no_file) browse_messages(no_history_message, 1, browse_plain, exit_hint);
+        if (loaded == load_no_file && !history_open_problem().empty()) {
+            // The file is there but cut short: say so on the strip under the chart.
+            const ColourScheme& c = colour_scheme;
+            beep();
+            // Two lines of 80 characters at most, broken at a blank, above the key's hint.
+            const std::string& why = history_open_problem();
+            size_t cut = why.size() <= 80 ? why.size() : why.rfind(' ', 80);
+            if (cut == std::string::npos || cut == 0) cut = std::min<size_t>(why.size(), 80);
+            const std::string first = why.substr(0, cut);
+            const std::string second = cut < why.size() ? why.substr(cut + 1, 80) : "";
+            const int y = row_y(s, 25) - 2;
+            fill_box(0, y - 3 * px(s.cell_height) + 2, video().surface.width - 1, row_y(s, 25), c.screen_bg);
+            draw_text(0, first.c_str(), c.plot_data, 0, y - 2 * px(s.cell_height));
+            draw_text(0, second.c_str(), c.plot_data, 0, y - px(s.cell_height));
+            draw_text(0, exit_hint, c.screen_fg, col_x(s, 5), y);
+            int code = 0;
+            read_key(&code);
+        } else if (loaded == load_no_file) {
+            browse_messages(no_history_message, 1, browse_plain, exit_hint);
+        }
         return false;
     }
     analyse_and_draw(s);

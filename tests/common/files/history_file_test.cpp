@@ -123,7 +123,7 @@ TEST_F(HistoryFileTest, DaysAfterAFridayAddressTheirSlots) {
 }
 
 TEST_F(HistoryFileTest, DaysUpToFirstDateHaveNoSlot) {
-    HistoryImage image(friday, 3700, 2);
+    HistoryImage image(friday, 3700, -1);
     image.put(3654, market_day(2700));
     image.write(path());
     const std::string before = read_file(path());

@@ -332,6 +332,25 @@ TEST_F(TimingScreenTest, WithoutAHistoryTheScreenSaysWhereToLookAndEnds) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("QOR/DATA/KEL.HST")));
 }
 
+// A history cut short (shorter than the blocks its header counts) is named with both
+// sizes, on the market timing screen and in data maintenance, and left as it is.
+TEST_F(TimingScreenTest, ACutShortHistoryIsNamedWithBothSizes) {
+    const std::string history = dir.file("QOR/DATA/KEL.HST");
+    std::filesystem::resize_file(history, 10 * 512 + 100);
+    const std::string cut = read_file(history);
+    ASSERT_EQ(run_screen("@snap:cut Esc").status, 0);
+    const std::string shown = read_file(snaps.file("cut.txt"));
+    EXPECT_NE(shown.find("KEL.HST holds 5220 bytes, but its header counts"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("it was cut short."), std::string::npos) << shown;
+    const RunResult maintenance = run_program(
+        "timing", {"S", std::to_string(demo_today), "0", "2", "3", "5", "1"}, dir.path,
+        {{"QOR_DISPLAY", "headless"}, {"QOR_KEYS", "Space @snap:dm x"}, {"QOR_SNAPSHOT_DIR", snaps.path},
+         {"QOR_TODAY", demo_today_text}});
+    EXPECT_EQ(maintenance.status, 0);
+    EXPECT_NE(read_file(snaps.file("dm.txt")).find("KEL.HST holds 5220 bytes"), std::string::npos);
+    EXPECT_EQ(read_file(history), cut);
+}
+
 TEST_F(TimingScreenTest, PlusCyclesTheThreeIndexes) {
     ASSERT_EQ(run_screen("+ @snap:nyse + @snap:sp + @snap:djia Esc").status, 0);
     EXPECT_EQ(text_at(snapshot("nyse"), title_x, title_y), "New York Stock Exchange Index");
