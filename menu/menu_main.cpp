@@ -11,6 +11,7 @@
 #include "common/tui/text_screen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -109,8 +110,18 @@ bool graphics_display_available(const MenuStart& s) {
     const std::string display = host_setting("QOR_DISPLAY");
     if (display == "window" || display == "headless") return true;
     // A terminal that draws sixel images shows the graphics screens itself.
-    if (host_setting("QOR_GRAPHICS") == "sixel") return true;
-    return !host_setting("DISPLAY").empty() || !host_setting("WAYLAND_DISPLAY").empty();
+    const std::string graphics = host_setting("QOR_GRAPHICS");
+    if (graphics == "sixel") return true;
+    if (!host_setting("DISPLAY").empty() || !host_setting("WAYLAND_DISPLAY").empty()) return graphics != "none";
+    if (!graphics.empty()) return false;
+    // Without a desktop, ask the terminal (it was asked when the menu opened it): one that
+    // answers that it draws sixel images gets the screen, told so for the child's start.
+    const Backend* terminal = host_open_backend();
+    if (terminal != nullptr && terminal->take_graphics != nullptr && terminal->take_graphics(true) == 0) {
+        ::setenv("QOR_GRAPHICS", "sixel", 1);
+        return true;
+    }
+    return false;
 }
 
 int menu_main(int argc, const char* const* argv, const std::string& program_dir) {

@@ -304,6 +304,7 @@ void host_register_backend(const Backend* backend) {
 }
 
 const Backend* host_backend() { return open_display(); }
+const Backend* host_open_backend() { return active; }
 
 void host_screen_written() {
     if (active == nullptr) open_display();

@@ -218,6 +218,8 @@ void host_register_backend(const Backend* backend);
 void host_check_settings();
 // The backend in use (opening the display if needed); for tests and diagnostics.
 const Backend* host_backend();
+// The backend in use when the display is open, else nullptr (nothing is opened).
+const Backend* host_open_backend();
 // Around a program started by this one: the display is closed before (so the child
 // never inherits a terminal in raw mode) and opened again after, showing video memory as
 // it was; a display that was not open stays closed.  A program that replaces this one
