@@ -431,12 +431,22 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     *last_date = last;
     // A file shorter than the blocks its header counts was cut short (a copy broken off,
     // a disk that filled): what is missing cannot be told from days without data, so it
-    // is not read as a history.
+    // is not read as a history; nor is one whose dates are out of order or beyond what the
+    // calendar's two-digit years reach (1970 to 2069).
     const long size = file_bytes(handle);
+    char text[history_path_max + 160];
+    text[0] = '\0';
+    constexpr int16_t earliest = -3651;  // 01/01/1970
     if (count > 0 && size >= 0 && size < static_cast<long>(count) * block_bytes) {
-        char text[history_path_max + 160];
         std::snprintf(text, sizeof text, "%s holds %ld bytes, but its header counts %d blocks (%ld bytes): it was cut short.",
                       path, size, static_cast<int>(count), static_cast<long>(count) * block_bytes);
+    } else if (first < earliest || last < earliest) {
+        std::snprintf(text, sizeof text, "%s is no history this system can read: its header's dates lie before 1970.", path);
+    } else if (first > last) {
+        std::snprintf(text, sizeof text, "%s is no history this system can read: its first date is after its last date.",
+                      path);
+    }
+    if (text[0] != '\0') {
         open_problem = text;
         (void)dos_close(handle);
         if (handle == read_only_handle) read_only_handle = -1;

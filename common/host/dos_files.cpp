@@ -144,13 +144,17 @@ int dos_open(const char* dos_path, DosOpenMode mode) {
     int flags = O_RDONLY;
     if (mode == dos_write_only) flags = O_WRONLY;
     if (mode == dos_read_write) flags = O_RDWR;
-    const int fd = ::open(host, flags | O_CLOEXEC);
+    // Opened without waiting: a pipe or a device in a file's place would keep the program
+    // waiting for a writer.  Only regular files are the system's files.
+    const int fd = ::open(host, flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return error_from_errno(errno);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return dos_access_denied;
     }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
 }
 

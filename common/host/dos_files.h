@@ -29,7 +29,8 @@ constexpr int dos_invalid_handle = -6;
 
 enum DosSeekOrigin { dos_seek_start = 0, dos_seek_current = 1, dos_seek_end = 2 };
 
-// Opens an existing file; a handle of 0 or more, or a negative error.
+// Opens an existing regular file; a handle of 0 or more, or a negative error (a folder,
+// a pipe or a device gives dos_access_denied, without waiting).
 [[nodiscard]] int dos_open(const char* dos_path, DosOpenMode mode);
 // Creates or truncates a file for reading and writing.  A private file (one that holds
 // passwords) is readable by its owner only.

@@ -62,10 +62,14 @@ std::string bin_path(const std::string& name) { return std::string(QOR_BIN_DIR) 
 
 RunResult run_program(const std::string& name, const std::vector<std::string>& args, const std::string& dir,
                       const std::map<std::string, std::string>& env) {
+    return run_command(bin_path(name), args, dir, env);
+}
+
+RunResult run_command(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                      const std::map<std::string, std::string>& env) {
     RunResult result;
     ScratchDir capture;
     const std::string out_path = capture.file("out"), err_path = capture.file("err");
-    const std::string program = bin_path(name);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);

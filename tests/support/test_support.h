@@ -30,6 +30,9 @@ struct RunResult {
 
 // Runs a program of the build (bin/NAME) in dir with extra environment settings, its
 // standard input from /dev/null.
+// The same for any program, by its path.
+RunResult run_command(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                      const std::map<std::string, std::string>& env);
 RunResult run_program(const std::string& name, const std::vector<std::string>& args, const std::string& dir,
                       const std::map<std::string, std::string>& env);
 

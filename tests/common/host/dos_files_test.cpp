@@ -47,6 +47,11 @@ TEST_F(DosFilesTest, FilesOpenReadWriteAndFail) {
     EXPECT_EQ(dos_close(h), 0);
     EXPECT_EQ(dos_open("C:\\QOR\\DATA\\NONE.HST", dos_read_only), dos_file_not_found);
     EXPECT_EQ(dos_open("C:\\QOR\\DATA", dos_read_write), dos_access_denied);   // a directory
+    // A pipe in a file's place is refused at once, in either mode (read-only would wait
+    // for a writer).
+    ASSERT_EQ(::mkfifo((drive_c.path + "/qor/Data/PIPE.HST").c_str(), 0644), 0);
+    EXPECT_EQ(dos_open("C:\\QOR\\DATA\\PIPE.HST", dos_read_only), dos_access_denied);
+    EXPECT_EQ(dos_open("C:\\QOR\\DATA\\PIPE.HST", dos_read_write), dos_access_denied);
 
     h = dos_create("C:\\QOR\\SECRET.IDX", true);
     ASSERT_GE(h, 0);

@@ -21,6 +21,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -349,6 +351,37 @@ TEST_F(TimingScreenTest, ACutShortHistoryIsNamedWithBothSizes) {
     EXPECT_EQ(maintenance.status, 0);
     EXPECT_NE(read_file(snaps.file("dm.txt")).find("KEL.HST holds 5220 bytes"), std::string::npos);
     EXPECT_EQ(read_file(history), cut);
+}
+
+// A history the user may only read is shown all the same, and left as it is; storing a
+// day into it is refused with its reason.  (Run as another user when the tests run as
+// root, whom no permission stops.)
+TEST_F(TimingScreenTest, AHistoryTheUserMayOnlyReadIsShownAndKept) {
+    const bool root = ::geteuid() == 0;
+    if (root && !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as another user";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    ::chmod(dir.path.c_str(), 0755);
+    ::chmod(snaps.path.c_str(), 0777);
+    const std::string history = dir.file("QOR/DATA/KEL.HST");
+    ::chmod(history.c_str(), 0444);
+    const std::string before = read_file(history);
+    const std::map<std::string, std::string> env = {{"QOR_DISPLAY", "headless"}, {"QOR_SNAPSHOT_DIR", snaps.path},
+                                                    {"QOR_TODAY", demo_today_text}};
+    auto run_as_user = [&](const std::string& function, const std::string& keys) {
+        std::map<std::string, std::string> e = env;
+        e["QOR_KEYS"] = keys;
+        std::vector<std::string> args = {"S", std::to_string(demo_today), "0", function, "3", "5", "1"};
+        if (!root) return run_program("timing", args, dir.path, e);
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", bin_path("timing")});
+        return run_command("/usr/bin/setpriv", args, dir.path, e);
+    };
+    ASSERT_EQ(run_as_user("5", "Space @snap:ro Esc").status, 0);
+    EXPECT_EQ(text_at(snapshot("ro"), cursor_date_x, cursor_date_y), "12/21/26");
+    ASSERT_EQ(run_as_user("2", "Space 121826 PgDn 99 Esc @snap:dm Esc").status, 0);
+    EXPECT_NE(read_file(snaps.file("dm.txt")).find("The day was NOT stored: KEL.HST could not be written"),
+              std::string::npos);
+    EXPECT_EQ(read_file(history), before);
 }
 
 TEST_F(TimingScreenTest, PlusCyclesTheThreeIndexes) {
