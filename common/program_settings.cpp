@@ -1,6 +1,7 @@
 #include "common/program_settings.h"
 
 #include <cctype>
+#include <cstdio>
 
 int16_t end_date = 0;
 int16_t text_mode = 0;
@@ -17,4 +18,17 @@ int decimal_value(const char* text) {
     while (std::isdigit(static_cast<unsigned char>(*p))) value = value * 10u + static_cast<uint32_t>(*p++ - '0');
     if (negative) value = 0u - value;
     return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+}
+
+bool take_start_arguments(int argc, const char* const* argv) {
+    // Only the menu program starts the programs, always with seven arguments.
+    if (argc < 8 || argv[1][0] != 'S') {
+        std::printf("Please type DODI <CR> to Start QOR Brasquillion\n");
+        return false;
+    }
+    end_date = static_cast<int16_t>(decimal_value(argv[2]));
+    text_mode = static_cast<int16_t>(decimal_value(argv[5]));
+    board_code = static_cast<int16_t>(decimal_value(argv[6]));
+    colour_display = static_cast<int16_t>(decimal_value(argv[7]));
+    return true;
 }

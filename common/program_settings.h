@@ -13,3 +13,8 @@ extern int16_t colour_display;  // 1 colour display, 0 monochrome
 // Leading blanks, an optional sign, then digits up to the first non-digit; no digits
 // give 0.  The value is taken as a 16-bit number, as the programs store it.
 int decimal_value(const char* text);
+
+// The menu program's seven arguments (start code "S", end date, a third, the function or
+// job, text mode, board code, colour flag) into the settings above.  false, after
+// printing the refusal line, for any other start.
+bool take_start_arguments(int argc, const char* const* argv);

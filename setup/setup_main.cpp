@@ -94,24 +94,11 @@ void edit_file_section(int which) {
 }
 
 int setup_main(int argc, const char* const* argv) {
-    // Only the menu program starts the set-up program, always with seven arguments.
-    if (argc < 8 || argv[1][0] != 'S') {
-        std::printf("Please type DODI <CR> to Start QOR Brasquillion\n");
-        return 0;
-    }
-    end_date = static_cast<int16_t>(decimal_value(argv[2]));
-    text_mode = static_cast<int16_t>(decimal_value(argv[5]));
-    board_code = static_cast<int16_t>(decimal_value(argv[6]));
-    colour_display = static_cast<int16_t>(decimal_value(argv[7]));
+    if (!take_start_arguments(argc, argv)) return 0;
     std::snprintf(date_format, sizeof date_format, "MDY/");
     // The screens' help and every report come from the message files: without them the
     // program says so before it shows anything.
-    for (const char* file : {"KEL.MSG", "QORLIB.MSG"}) {
-        const std::string problem = message_file_problem(file);
-        if (problem.empty()) continue;
-        std::fprintf(stderr, "setup: the message file %s in this folder cannot be used: %s.\n", file, problem.c_str());
-        return 2;
-    }
+    if (!message_files_usable("setup", {"KEL.MSG", "QORLIB.MSG"})) return 2;
     help_file_name = "KEL.MSG";
 
     if (argv[3][0] == '0') {

@@ -8,6 +8,7 @@
 #include "common/tui/text_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 std::string help_file_name;
@@ -120,6 +121,17 @@ std::string message_file_problem(const char* dos_path) {
     // Every message file begins with a whole index block.
     if (size < block_bytes) return "it is damaged: shorter than its index block";
     return "";
+}
+
+bool message_files_usable(const char* program, std::initializer_list<const char*> files) {
+    for (const char* file : files) {
+        const std::string problem = message_file_problem(file);
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "%s: the message file %s in this folder cannot be used: %s.\n", program, file,
+                     problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 int show_help(int n) {

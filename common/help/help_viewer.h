@@ -6,6 +6,7 @@
 // no file open every request does nothing.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 extern std::string help_file_name;
@@ -22,3 +23,6 @@ int open_help_file();
 // reason in a few words ("there is no such file", "it cannot be read", "it is damaged:
 // shorter than its index block").
 std::string message_file_problem(const char* dos_path);
+// true when every message file a program needs can serve it; otherwise the first that
+// cannot is named in one line on standard error ("PROGRAM: the message file ...").
+bool message_files_usable(const char* program, std::initializer_list<const char*> files);
