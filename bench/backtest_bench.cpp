@@ -2,9 +2,8 @@
 // forty years (the read of the file, and per end date the load of 346 days from memory,
 // the analysis, the indicators and the rating of the end date), on one worker and on
 // one worker per processor.  items_per_second counts end dates.
+#include "bench/bench_history.h"
 #include "tools/kel/kel_backtest.h"
-#include "tools/kel/kel_demo.h"
-#include "tools/kel/kel_history.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,23 +16,15 @@ namespace {
 
 constexpr int end_dates = 10000;
 
+// Forty years of synthetic history, 01/02/1984 to 12/31/2024; the backtest runs over its
+// last end_dates days.
 struct LongHistory {
-    std::string folder;
+    BenchHistory history{"qor-bench-backtest", 1463, 16436, 1462};
     int16_t from = 0;
     LongHistory() {
-        folder = (std::filesystem::temp_directory_path() / "qor-bench-backtest").string();
-        std::filesystem::create_directories(folder);
-        HistoryImageFile image;
-        std::string error;
-        if (!read_history_image(folder, &image, &error)) std::abort();
-        const auto days = synthetic_history(1463, 16436, 1);  // 01/02/1984 to 12/31/2024
-        start_history_image(&image, 1462);
-        put_history_days(&image, days);
-        if (!write_history_image(image, &error)) std::abort();
-        if (days.size() < static_cast<size_t>(end_dates)) std::abort();
-        from = days[days.size() - end_dates].first;
+        if (history.days.size() < static_cast<size_t>(end_dates)) std::abort();
+        from = history.days[history.days.size() - end_dates].first;
     }
-    ~LongHistory() { std::filesystem::remove_all(folder); }
 };
 
 LongHistory& long_history() {
@@ -44,7 +35,7 @@ LongHistory& long_history() {
 void BM_Backtest(benchmark::State& state) {
     LongHistory& h = long_history();
     BacktestOptions options;
-    options.data_folder = h.folder;
+    options.data_folder = h.history.folder;
     options.from = h.from;
     options.jobs = static_cast<int>(state.range(0));
     BacktestRun run;

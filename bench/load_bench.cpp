@@ -5,13 +5,13 @@
 // Allocations are counted with a replacement of the global operator new and shown per
 // iteration: the series work allocates nothing; opening the file maps its DOS path to a
 // host path, which builds a few strings.
+#include "bench/bench_history.h"
 #include "common/files/history_file.h"
 #include "common/files/system_parameters.h"
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
 #include "timing/history_loader.h"
-#include "tools/kel/kel_demo.h"
 #include "tools/kel/kel_history.h"
 
 #include <benchmark/benchmark.h>
@@ -47,25 +47,9 @@ namespace {
 constexpr int16_t end_date = 16437;  // 12/31/2024
 
 // A synthetic history of two years in a scratch folder, named by the data path.
-struct BenchHistory {
-    std::string folder;
-    BenchHistory() {
-        folder = (std::filesystem::temp_directory_path() / "qor-bench-history").string();
-        std::filesystem::create_directories(folder);
-        HistoryImageFile image;
-        std::string error;
-        if (!read_history_image(folder, &image, &error)) std::abort();
-        const auto days = synthetic_history(15707, end_date, 1);  // 01/02/2023 on
-        start_history_image(&image, 15706);
-        put_history_days(&image, days);
-        if (!write_history_image(image, &error)) std::abort();
-        data_path = folder + "\\";
-    }
-    ~BenchHistory() { std::filesystem::remove_all(folder); }
-};
-
 BenchHistory& history() {
-    static BenchHistory h;
+    static BenchHistory h("qor-bench-history", 15707, end_date, 15706);  // 01/02/2023 on
+    data_path = h.folder + "\\";
     return h;
 }
 

@@ -1,14 +1,13 @@
 // One market timing chart printout, timed: the seven graphs computed and drawn from a
 // loaded period, and the whole chart from the load to the last byte for each printer
 // kind, sent to a port whose sink is /dev/null.
+#include "bench/bench_history.h"
 #include "common/files/system_parameters.h"
 #include "common/host/printer_port.h"
 #include "common/print/chart_bitmap.h"
 #include "common/print/printer.h"
 #include "timing/history_loader.h"
 #include "timing/printout/print_graphs.h"
-#include "tools/kel/kel_demo.h"
-#include "tools/kel/kel_history.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,26 +21,12 @@ namespace {
 
 constexpr int16_t end_date = 16437;  // 12/31/2024
 
-struct BenchHistory {
-    std::string folder;
-    BenchHistory() {
-        folder = (std::filesystem::temp_directory_path() / "qor-print-bench-history").string();
-        std::filesystem::create_directories(folder);
-        HistoryImageFile image;
-        std::string error;
-        if (!read_history_image(folder, &image, &error)) std::abort();
-        const auto days = synthetic_history(15707, end_date, 1);  // 01/02/2023 on
-        start_history_image(&image, 15706);
-        put_history_days(&image, days);
-        if (!write_history_image(image, &error)) std::abort();
-        data_path = folder + "\\";
-        setenv("QOR_LPT1", "/dev/null", 1);
-    }
-    ~BenchHistory() { std::filesystem::remove_all(folder); }
-};
-
+// A synthetic history of two years, named by the data path; the printer port writes to
+// /dev/null.
 BenchHistory& history() {
-    static BenchHistory h;
+    static BenchHistory h("qor-print-bench-history", 15707, end_date, 15706);  // 01/02/2023 on
+    data_path = h.folder + "\\";
+    ::setenv("QOR_LPT1", "/dev/null", 1);
     return h;
 }
 

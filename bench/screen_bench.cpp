@@ -6,6 +6,7 @@
 //
 // "C-Right circle" runs on a quiet market where no day is rated 90 or more, so every
 // Ctrl-Right is a full circuit of the 146 days.
+#include "bench/bench_history.h"
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
 #include "common/graphics/modes.h"
@@ -13,8 +14,6 @@
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "timing/screen/timing_screen.h"
-#include "tools/kel/kel_demo.h"
-#include "tools/kel/kel_history.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,28 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int16_t history_end = 17157;  // 12/21/2026
-
-// A history of three years in a scratch folder.
-struct BenchFolder {
-    std::string folder;
-    BenchFolder(const char* name, bool quiet) {
-        folder = (std::filesystem::temp_directory_path() / name).string();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        HistoryImageFile image;
-        std::string error;
-        if (!read_history_image(folder, &image, &error)) std::abort();
-        auto days = synthetic_history(static_cast<int16_t>(history_end - 3 * 365), history_end, 1);
-        if (quiet) {
-            // Every day the same: nothing moves, so no rule has anything to say.
-            for (auto& [day, record] : days) record = days.front().second;
-        }
-        start_history_image(&image, static_cast<int16_t>(days.front().first - 1));
-        put_history_days(&image, days);
-        if (!write_history_image(image, &error)) std::abort();
-    }
-    ~BenchFolder() { std::filesystem::remove_all(folder); }
-};
 
 // The display of the benchmark: keys from a list, latencies noted between a key and
 // the next wait for one.  After the list, Esc until the screen has ended.
@@ -96,22 +73,12 @@ void prepare_process(const std::string& folder) {
         host_register_backend(&bench_backend);
         registered = true;
     }
-    ::setenv("QOR_DISPLAY", "bench", 1);
-    host_reset_for_tests();
-    graphics_reset_for_tests();
-    reset_system_parameters();
-    colour_scheme = colour_defaults;
-    data_path = folder + "\\";
-    std::snprintf(date_format, sizeof date_format, "MDY/");
-    end_date = static_cast<int16_t>(history_end + 1);
-    text_mode = 3;
-    board_code = 5;
-    colour_display = 1;
+    prepare_screen_run("bench", folder, static_cast<int16_t>(history_end + 1));
 }
 
 // Runs the screen once per iteration over `repeat` copies of the timed keys, after the
 // keys that lead there.
-void replay_keys(benchmark::State& state, const BenchFolder& folder, std::vector<KeyEvent> lead,
+void replay_keys(benchmark::State& state, const BenchHistory& folder, std::vector<KeyEvent> lead,
                  const std::vector<KeyEvent>& timed, int repeat) {
     std::vector<double> all;
     for (auto _ : state) {
@@ -128,12 +95,14 @@ void replay_keys(benchmark::State& state, const BenchFolder& folder, std::vector
     state.counters["p99_us"] = percentile(all, 0.99);
 }
 
-const BenchFolder& demo_folder() {
-    static BenchFolder f("qor-bench-screen", false);
+// Three years of history; the quiet one never moves.
+constexpr auto three_years_before = static_cast<int16_t>(history_end - 3 * 365);
+const BenchHistory& demo_folder() {
+    static BenchHistory f("qor-bench-screen", three_years_before, history_end);
     return f;
 }
-const BenchFolder& quiet_folder() {
-    static BenchFolder f("qor-bench-screen-quiet", true);
+const BenchHistory& quiet_folder() {
+    static BenchHistory f("qor-bench-screen-quiet", three_years_before, history_end, 0, true);
     return f;
 }
 

@@ -4,6 +4,7 @@
 // is timed is ours and not a terminal's).  The argument is the picture's width: 640
 // (the EGA's 640 x 350 once, as 640 x 480) or 1280 (twice).  The frames come from the
 // real screen, run once in this process on a synthetic history.
+#include "bench/bench_history.h"
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
 #include "common/graphics/modes.h"
@@ -12,8 +13,6 @@
 #include "common/host/terminal/sixel_frame.h"
 #include "common/program_settings.h"
 #include "timing/screen/timing_screen.h"
-#include "tools/kel/kel_demo.h"
-#include "tools/kel/kel_history.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,32 +51,11 @@ const Backend capture_backend = {"capture",      capture_open,         capture_p
 
 const std::vector<ScreenImage>& chart_frames() {
     if (!frames.empty()) return frames;
-    const std::string folder = (std::filesystem::temp_directory_path() / "qor-bench-sixel").string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    HistoryImageFile image;
-    std::string error;
-    if (!read_history_image(folder, &image, &error)) std::abort();
-    const auto days = synthetic_history(static_cast<int16_t>(history_end - 3 * 365), history_end, 1);
-    start_history_image(&image, static_cast<int16_t>(days.front().first - 1));
-    put_history_days(&image, days);
-    if (!write_history_image(image, &error)) std::abort();
-
+    const BenchHistory history("qor-bench-sixel", static_cast<int16_t>(history_end - 3 * 365), history_end);
     host_register_backend(&capture_backend);
-    ::setenv("QOR_DISPLAY", "capture", 1);
-    host_reset_for_tests();
-    graphics_reset_for_tests();
-    reset_system_parameters();
-    colour_scheme = colour_defaults;
-    data_path = folder + "\\";
-    std::snprintf(date_format, sizeof date_format, "MDY/");
-    end_date = static_cast<int16_t>(history_end + 1);
-    text_mode = 3;
-    board_code = 5;
-    colour_display = 1;
+    prepare_screen_run("capture", history.folder, static_cast<int16_t>(history_end + 1));
     run_timing_screen();
     host_reset_for_tests();
-    std::filesystem::remove_all(folder);
     if (frames.size() < 2 || frames[0].width != 640 || frames[0].height != 350) std::abort();
     return frames;
 }

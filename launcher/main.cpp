@@ -1,6 +1,7 @@
 // launcher: the program with which the system is started.
 #include "common/host/all_backends.h"
 #include "common/host/host.h"
+#include "common/host/programs.h"
 #include "launcher/launcher_main.h"
 
 #include <cstdlib>
@@ -9,15 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string program_folder() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    std::string p(path);
-    return p.substr(0, p.rfind('/'));
-}
 
 // Whether the terminal shows colours, by its description.
 bool terminal_shows_colours() {
@@ -33,5 +25,5 @@ bool terminal_shows_colours() {
 
 int main(int argc, char** argv) {
     install_backends();
-    host_exit(launcher_main(argc, argv, program_folder(), terminal_shows_colours()));
+    host_exit(launcher_main(argc, argv, host_program_folder(), terminal_shows_colours()));
 }

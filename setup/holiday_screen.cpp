@@ -6,6 +6,7 @@
 #include "common/forms/field_editor.h"
 #include "common/help/parameter_loader.h"
 #include "common/tui/text_screen.h"
+#include "setup/setup_main.h"
 
 #include <cstring>
 
@@ -86,29 +87,7 @@ void edit_holidays() {
         // An emptied field converts as the date 0/0/0, to a negative day: no date.
         holiday_table.day[static_cast<size_t>(k)] = date_to_day(f.result);
 
-        if (extended != 0) {
-            switch (key) {
-                case key_home:
-                case key_pgup: k = 0; break;
-                case key_up:
-                    if (k == 0) finished = true;
-                    else k = f.link_up;
-                    break;
-                case key_left: k = f.link_left; break;
-                case key_right: k = f.link_right; break;
-                case key_end:
-                case key_pgdn: k = last_holiday; break;
-                case key_down:
-                    if (k == last_holiday) finished = true;
-                    else k = f.link_down;
-                    break;
-                default: break;
-            }
-        } else if (key == key_esc || k == last_holiday) {
-            finished = true;
-        } else {
-            k = f.link_right;
-        }
+        k = next_field(k, key, extended, f, last_holiday, &finished);
     }
     free_field_buffers(fields, holiday_count);
     restore_module_help();

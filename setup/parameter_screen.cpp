@@ -177,29 +177,7 @@ void edit_system_parameters() {
             put_text_at(f.row, f.column, data.fg, data.bg, "OTH");
         }
 
-        if (extended != 0) {
-            switch (key) {
-                case key_home:
-                case key_pgup: k = 0; break;
-                case key_up:
-                    if (k == 0) finished = true;
-                    else k = f.link_up;
-                    break;
-                case key_left: k = f.link_left; break;
-                case key_right: k = f.link_right; break;
-                case key_end:
-                case key_pgdn: k = last_shown; break;
-                case key_down:
-                    if (k == last_shown) finished = true;
-                    else k = f.link_down;
-                    break;
-                default: break;  // the same field again
-            }
-        } else if (key == key_esc || k == last_shown) {
-            finished = true;
-        } else {
-            k = f.link_right;
-        }
+        k = next_field(k, key, extended, f, last_shown, &finished);
     }
 
     apply_parameters(strings);

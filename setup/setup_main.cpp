@@ -123,3 +123,25 @@ int setup_main(int argc, const char* const* argv) {
     show_help(-1);
     return 0;
 }
+
+int next_field(int k, int key, int extended, const field_def& f, int last, bool* finished) {
+    if (extended == 0) {
+        if (key == key_esc || k == last) *finished = true;
+        return *finished ? k : f.link_right;
+    }
+    switch (key) {
+        case key_home:
+        case key_pgup: return 0;
+        case key_up:
+            if (k == 0) *finished = true;
+            return k == 0 ? k : f.link_up;
+        case key_left: return f.link_left;
+        case key_right: return f.link_right;
+        case key_end:
+        case key_pgdn: return last;
+        case key_down:
+            if (k == last) *finished = true;
+            return k == last ? k : f.link_down;
+        default: return k;  // the same field again
+    }
+}

@@ -277,15 +277,6 @@ int dos_find_first(const char* dos_path) {
     return ::stat(host, &st) == 0 && S_ISDIR(st.st_mode) ? dos_file_not_found : dos_path_not_found;
 }
 
-int dos_make_private(int handle) {
-    if (handle < 0) return dos_invalid_handle;
-    struct stat st;
-    if (::fstat(handle, &st) != 0) return error_from_errno(errno);
-    const mode_t kept = st.st_mode & 07700;
-    if ((st.st_mode & 077) == 0) return 0;
-    return ::fchmod(handle, kept) == 0 ? 0 : error_from_errno(errno);
-}
-
 int dos_current_drive() { return current_drive_letter() - 'A' + 1; }
 
 int today_setting(int* year, int* month, int* day, std::string* why) {

@@ -65,9 +65,6 @@ int dos_file_exists(const char* dos_path);
 // dos_file_not_found when its folder is there but the file is not, dos_path_not_found
 // when the folder is not.
 int dos_find_first(const char* dos_path);
-// Takes every permission of group and others off an open file, so a file that holds
-// passwords is its owner's alone; never adds one.  0, or a negative error.
-int dos_make_private(int handle);
 
 // The current drive: 1 for A, 2 for B, 3 for C, ...
 int dos_current_drive();

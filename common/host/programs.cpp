@@ -213,3 +213,12 @@ int host_close_pipe(HostPipe& p) {
     p.pid = -1;
     return r < 0 ? -1 : status_of(ws);
 }
+
+std::string host_program_folder() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    const std::string p(path);
+    return p.substr(0, p.rfind('/'));
+}

@@ -28,6 +28,9 @@
 
 std::vector<std::string> split_command(const std::string& line);
 
+// The folder of the running program's own file (where its fellow programs are), or ".".
+std::string host_program_folder();
+
 // Never returns when the program starts; -1 when it cannot (the caller goes on).
 int host_replace_program(const std::vector<std::string>& args);
 // The same with the program file named apart from argument 0 (which the program then

@@ -67,14 +67,9 @@ TEST(ColourStepsTest, TheSelectorFramesItsCellAndGivesTheScreenBack) {
     // While it waits: a double frame around foreground 0 on background 7 (row 6, centre
     // column 75), white on the palette column under it or on the hint background outside
     // the grid, and the notice of a fixed background.
-    const std::string f = read_file(snaps.file("f.txt"));
-    std::vector<std::string> rows;
-    for (size_t at = 0; at < f.size();) {
-        const size_t end = f.find('\n', at);
-        rows.push_back(f.substr(at, end - at));
-        at = end + 1;
-    }
+    const std::vector<std::string> rows = lines_of(read_file(snaps.file("f.txt")));
     ASSERT_EQ(rows.size(), 25u);
+    // The screen was filled with 'x': the frame is drawn over it and leaves its inside.
     EXPECT_NE(rows[5].find("x╔═══╗x"), std::string::npos);
     EXPECT_NE(rows[6].find("x║xxx║x"), std::string::npos);
     EXPECT_NE(rows[7].find("x╚═══╝x"), std::string::npos);

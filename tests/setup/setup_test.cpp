@@ -18,29 +18,7 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return out;
-}
 
-// Columns c to c + n - 1 of a snapshot row (UTF-8, one character a cell).
-std::string cells(const std::string& line, int c, int n) {
-    std::string out;
-    size_t pos = 0;
-    for (int col = 0; pos < line.size() && col < c + n; ++col) {
-        const size_t from = pos;
-        next_utf8(line, &pos);
-        if (col >= c) out += line.substr(from, pos - from);
-    }
-    return out;
-}
 
 int utf8_length(const std::string& s) {
     int n = 0;

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include "common/host/cp437.h"
 #include "common/host/host.h"
 
 #include <cctype>
@@ -102,4 +103,46 @@ void start_headless(const std::string& keys, const std::string& snapshot_dir) {
     if (snapshot_dir.empty()) ::unsetenv("QOR_SNAPSHOT_DIR");
     else ::setenv("QOR_SNAPSHOT_DIR", snapshot_dir.c_str(), 1);
     host_reset_for_tests();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        out.push_back(text.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string cells(const std::string& line, int c, int n) {
+    std::string out;
+    size_t pos = 0;
+    for (int col = 0; pos < line.size() && col < c + n; ++col) {
+        const size_t from = pos;
+        next_utf8(line, &pos);
+        if (col >= c) out += line.substr(from, pos - from);
+    }
+    return out;
+}
+
+bool make_demo_installation(const std::string& dir, const std::string& from, const std::string& to,
+                            const char* today_text, std::string* why) {
+    const RunResult installed = run_program("demo_install", {dir}, dir, {{"QOR_TODAY", today_text}});
+    if (installed.status != 0) {
+        *why = "demo_install: " + installed.err;
+        return false;
+    }
+    std::error_code ec;
+    for (const char* file : {"ZADERE1.DAZ", "QORLIB.MSG", "KEL.MSG"})
+        std::filesystem::copy_file(bin_path(file), dir + "/" + file, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+    const RunResult demo = run_program("kel", {"demo", "--data", "QOR/DATA", "--from", from, "--to", to}, dir, {});
+    if (demo.status != 0) {
+        *why = "kel demo: " + demo.err;
+        return false;
+    }
+    return true;
 }

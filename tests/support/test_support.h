@@ -39,5 +39,17 @@ RunResult run_program(const std::string& name, const std::vector<std::string>& a
 // The path of a program or message file in the build's bin/ folder.
 std::string bin_path(const std::string& name);
 
+// The lines of a text (a last line without its newline too).
+std::vector<std::string> lines_of(const std::string& text);
+// Columns c to c + n - 1 of a snapshot row (UTF-8, one character a cell).
+std::string cells(const std::string& line, int c, int n);
+
+// A demo installation in dir as the demo installer makes it (the parameter file of a
+// new installation, "today" pinned to today_text), the message files of timing and
+// setup, and a kel demo history from..to (YYYY-MM-DD) in QOR/DATA.  false, with the
+// failing step's output in *why, when a step failed.
+bool make_demo_installation(const std::string& dir, const std::string& from, const std::string& to,
+                            const char* today_text, std::string* why);
+
 // Sets the headless key script for in-process tests and starts from a fresh screen.
 void start_headless(const std::string& keys, const std::string& snapshot_dir = "");

@@ -92,12 +92,8 @@ struct RandomKeysTest : ::testing::Test {
     ScratchDir dir, snaps;
     void SetUp() override {
         std::snprintf(date_format, sizeof date_format, "MDY/");
-        ASSERT_EQ(run_program("demo_install", {dir.path}, dir.path, {{"QOR_TODAY", demo_today_text}}).status, 0);
-        for (const char* f : {"ZADERE1.DAZ", "QORLIB.MSG", "KEL.MSG"}) std::filesystem::copy_file(bin_path(f), dir.file(f));
-        ASSERT_EQ(run_program("kel", {"demo", "--data", "QOR/DATA", "--from", "2025-06-02", "--to", "2026-12-21"},
-                              dir.path, {})
-                      .status,
-                  0);
+        std::string why;
+        ASSERT_TRUE(make_demo_installation(dir.path, "2025-06-02", "2026-12-21", demo_today_text, &why)) << why;
     }
     // The keys typed into one function, start after start: a start that ends by itself
     // (status 0) is followed by one that goes on after the last mark it reached, until a

@@ -91,6 +91,7 @@ TEST_F(DosFilesTest, FindFirstTellsAMissingFileFromAMissingFolder) {
     }
 }
 
+// A private file replaced whole keeps only its owner's permissions, never gaining one.
 TEST_F(DosFilesTest, MakingAFilePrivateOnlyEverNarrowsIt) {
     struct Case {
         mode_t before, after;
@@ -101,15 +102,11 @@ TEST_F(DosFilesTest, MakingAFilePrivateOnlyEverNarrowsIt) {
         SCOPED_TRACE(c.before);
         write_file(path, "x");
         ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
-        const int h = dos_open(path.c_str(), dos_read_write);
-        ASSERT_GE(h, 0);
-        EXPECT_EQ(dos_make_private(h), 0);
-        EXPECT_EQ(dos_close(h), 0);
+        EXPECT_EQ(dos_replace_file(path.c_str(), "y", 1, true), 0);
         struct stat st;
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.after);
     }
-    EXPECT_EQ(dos_make_private(-1), dos_invalid_handle);
 }
 
 TEST_F(DosFilesTest, TodayCanBePinned) {

@@ -33,28 +33,7 @@ constexpr int16_t end_day = 16797;       // Friday 12/26/25, the end date of eve
 // The day record every stored day of the fixture holds.
 DayRecord stored_day(int16_t d) { return market_day(47000.0f + static_cast<float>(d - first_friday) * 10.0f); }
 
-// Columns c to c + n - 1 of a snapshot row (UTF-8, one character a cell).
-std::string cells(const std::string& line, int c, int n) {
-    std::string out;
-    size_t pos = 0;
-    for (int col = 0; pos < line.size() && col < c + n; ++col) {
-        const size_t from = pos;
-        next_utf8(line, &pos);
-        if (col >= c) out += line.substr(from, pos - from);
-    }
-    return out;
-}
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return out;
-}
 
 // A data directory with a history of every trading day from 11/03/25 to 12/19/25, the
 // parameters with this year's holidays, and the module's help file.

@@ -38,13 +38,8 @@ struct ChartPrintoutTest : ::testing::Test {
     ScratchDir dir, snaps;
 
     void SetUp() override {
-        ASSERT_EQ(run_program("demo_install", {dir.path}, dir.path, {{"QOR_TODAY", demo_today_text}}).status, 0);
-        std::filesystem::copy_file(bin_path("ZADERE1.DAZ"), dir.file("ZADERE1.DAZ"));
-        std::filesystem::copy_file(bin_path("QORLIB.MSG"), dir.file("QORLIB.MSG"));
-        const RunResult r =
-            run_program("kel", {"demo", "--data", "QOR/DATA", "--from", "2023-12-22", "--to", "2026-12-21"},
-                        dir.path, {});
-        ASSERT_EQ(r.status, 0) << r.err;
+        std::string why;
+        ASSERT_TRUE(make_demo_installation(dir.path, "2023-12-22", "2026-12-21", demo_today_text, &why)) << why;
     }
     // The printer code field of the parameter file (3 bytes at offset 17).
     void set_printer_code(const std::string& code) const {

@@ -68,9 +68,7 @@ std::string readout_at(const std::vector<ScreenText>& texts, int y, int from_x) 
 }
 
 std::vector<std::string> sorted_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> lines = lines_of(text);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -93,13 +91,8 @@ struct TimingScreenTest : ::testing::Test {
     ScratchDir dir, snaps;
 
     void SetUp() override {
-        ASSERT_EQ(run_program("demo_install", {dir.path}, dir.path, {{"QOR_TODAY", demo_today_text}}).status, 0);
-        std::filesystem::copy_file(bin_path("ZADERE1.DAZ"), dir.file("ZADERE1.DAZ"));
-        std::filesystem::copy_file(bin_path("QORLIB.MSG"), dir.file("QORLIB.MSG"));
-        const RunResult r =
-            run_program("kel", {"demo", "--data", "QOR/DATA", "--from", "2023-12-22", "--to", "2026-12-21"},
-                        dir.path, {});
-        ASSERT_EQ(r.status, 0) << r.err;
+        std::string why;
+        ASSERT_TRUE(make_demo_installation(dir.path, "2023-12-22", "2026-12-21", demo_today_text, &why)) << why;
     }
 
     // Runs function 5 with a key script; the first key answers the holiday warning of
