@@ -41,6 +41,10 @@ inline int32_t weekday_number(int16_t d) {
 // Today's day number, from the operating system's date as a date text.
 int16_t today_day_number();
 
+// 01/01/1970: the first day the calendar's two-digit years reach (they end with the last
+// day number, 09/16/2069).
+constexpr int16_t first_two_digit_day = -3651;
+
 constexpr int day_monday = 0;
 constexpr int day_friday = 4;
 constexpr int day_holiday = 7;

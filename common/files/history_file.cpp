@@ -436,11 +436,10 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     const long size = file_bytes(handle);
     char text[history_path_max + 160];
     text[0] = '\0';
-    constexpr int16_t earliest = -3651;  // 01/01/1970
     if (count > 0 && size >= 0 && size < static_cast<long>(count) * block_bytes) {
         std::snprintf(text, sizeof text, "%s holds %ld bytes, but its header counts %d blocks (%ld bytes): it was cut short.",
                       path, size, static_cast<int>(count), static_cast<long>(count) * block_bytes);
-    } else if (first < earliest || last < earliest) {
+    } else if (first < first_two_digit_day || last < first_two_digit_day) {
         std::snprintf(text, sizeof text, "%s is no history this system can read: its header's dates lie before 1970.", path);
     } else if (first > last) {
         std::snprintf(text, sizeof text, "%s is no history this system can read: its first date is after its last date.",

@@ -145,7 +145,8 @@ int dos_open(const char* dos_path, DosOpenMode mode) {
     if (mode == dos_write_only) flags = O_WRONLY;
     if (mode == dos_read_write) flags = O_RDWR;
     // Opened without waiting: a pipe or a device in a file's place would keep the program
-    // waiting for a writer.  Only regular files are the system's files.
+    // waiting for a writer.  Only regular files are the system's files, and their reads
+    // and writes do not heed the flag, so it stays.
     const int fd = ::open(host, flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return error_from_errno(errno);
     struct stat st;
@@ -153,8 +154,6 @@ int dos_open(const char* dos_path, DosOpenMode mode) {
         ::close(fd);
         return dos_access_denied;
     }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
 }
 

@@ -71,8 +71,7 @@ bool check_history_header(const std::string& name, int16_t first_date, int16_t l
                           long size, std::string* error) {
     // The dates a header can hold faithfully: the calendar's two-digit years (1970 to
     // 2069), in the signed-word form that reads back as written.
-    constexpr int16_t earliest = -3651;  // 01/01/1970
-    auto plausible = [](int16_t d) { return d >= earliest && header_date_fits(d); };
+    auto plausible = [](int16_t d) { return d >= first_two_digit_day && header_date_fits(d); };
     std::string why;
     if (!plausible(first_date)) {
         why = "its first date, day " + std::to_string(first_date) + ", lies outside 1970 to 2069";

@@ -1,5 +1,6 @@
 #include "tools/kel/kel_import.h"
 
+#include "common/files/calendar.h"
 #include "tools/kel/kel_csv.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"
@@ -165,7 +166,7 @@ void gather(const Source& source, VolumeUnit unit, std::map<int16_t, GatheredDay
             continue;
         }
         // The history's header words and the calendar's two-digit years hold 1970 to 2069.
-        if (day < -3651 || !header_date_fits(day)) {
+        if (day < first_two_digit_day || !header_date_fits(day)) {
             problems->push_back(where(file, row.line) + us_date(day) +
                                 " is before 1970: the history holds days from 1970 to 2069");
             continue;
