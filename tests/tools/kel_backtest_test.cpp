@@ -340,3 +340,31 @@ TEST_F(KelBacktestTest, RefusesWhatItCannotDo) {
 }
 
 }  // namespace
+
+// The backtest's whole output on the demo history and on a synthetic history of forty
+// years, kept from before the engine was restructured for speed: a change of a single
+// bit in any rating or return shows here.  Look at a difference before taking it.
+TEST_F(KelBacktestTest, TheDemoAndFortyYearHistoriesBacktestToTheirGoldenFiles) {
+    demo();
+    ASSERT_EQ(kel({"demo", "--data", "long", "--from", "1985-01-02", "--to", "2024-12-31", "--seed", "7"}).status, 0);
+    struct Case {
+        const char* name;
+        const char* data;
+    };
+    constexpr Case cases[] = {{"kel_backtest_demo", "data"}, {"kel_backtest_40_years", "long"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = kel({"backtest", "--data", c.data, "--json", "--csv", "days.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string golden = std::string(QOR_SOURCE_DIR) + "/tests/golden/" + c.name;
+        const std::pair<std::string, std::string> outputs[] = {{".json", r.out}, {".csv", read_file(dir.file("days.csv"))}};
+        for (const auto& [extension, got] : outputs) {
+            const std::string expected = read_file(golden + extension);
+            ASSERT_FALSE(expected.empty()) << "no golden file " << golden << extension;
+            if (got != expected) {
+                write_file(golden + "-ACTUAL" + extension, got);
+                ADD_FAILURE() << "the backtest differs from " << golden << extension << "; see the -ACTUAL file beside it";
+            }
+        }
+    }
+}
