@@ -7,11 +7,13 @@
 # docs/images/, so run it again after a change that alters either picture.
 # usage: scripts/make-images.sh [BIN_DIR [OUT_DIR]]   (default build/bin and docs/images)
 set -eu
-cd "$(dirname "$0")/.."
-bin=$(cd "${1:-build/bin}" && pwd)
-out=${2:-docs/images}
+root=$(cd "$(dirname "$0")/.." && pwd)
+# Folders named on the command line are taken from where the script was called.
+bin=$(cd "${1:-$root/build/bin}" && pwd)
+out=${2:-$root/docs/images}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+cd "$root"
 
 # None of the caller's host settings may reach the programs: the pictures depend on
 # nothing but the build.
