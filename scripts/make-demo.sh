@@ -2,13 +2,14 @@
 # Makes (or refreshes) the demo installation in a folder: the parameter file of a new
 # installation with this year's holidays, the message files, and the data folder
 # QOR/DATA with a synthetic market history (kel demo) of three years up to the last
-# trading day before today.  A history
-# that is already there is kept, with whatever was entered into it; delete
-# QOR/DATA/KEL.HST to get a fresh one.  QOR_TODAY=MM/DD/YYYY sets "today" here too.
+# trading day before today.  A history that is already there is kept, with whatever was
+# entered into it; delete QOR/DATA/KEL.HST to get a fresh one.  QOR_TODAY=MM/DD/YYYY
+# sets "today" here too.
+# usage: scripts/make-demo.sh [DIR [BIN_DIR]]   (default build/demo and build/bin)
 set -eu
 cd "$(dirname "$0")/.."
 dir=${1:-build/demo}
-bin=build/bin
+bin=${2:-build/bin}
 mkdir -p "$dir"
 if [ -n "${QOR_TODAY:-}" ]; then
   today=$(echo "$QOR_TODAY" | awk -F/ '{ printf "%s-%s-%s", $3, $1, $2 }')

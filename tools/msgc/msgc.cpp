@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("%s"
-                    "Compiles message sources (see help/README.md) into one message file.\n"
+                    "Compiles message sources (see docs/message-files.md) into one message file.\n"
                     "Several sources make one file; a message number may appear only once.\n",
                     usage);
         return 0;
