@@ -1,6 +1,7 @@
 #include "tools/kel/kel_strategy.h"
 
 #include "tools/kel/kel_dates.h"
+#include "tools/kel/kel_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,32 +274,8 @@ std::string strategy_basis_text(const StrategyOptions& o) {
 
 namespace {
 
-std::string number(double v, const char* format) {
-    if (std::isnan(v)) return "-";
-    char text[48];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
 std::string percent(double v, bool sign = true) {
-    return std::isnan(v) ? "-" : number(v, sign ? "%+.2f" : "%.2f") + " %";
-}
-
-// Width of a text on a terminal: its UTF-8 characters.
-size_t shown_width(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
-    return n;
-}
-
-std::string left(const std::string& s, size_t width) {
-    const size_t w = shown_width(s);
-    return w >= width ? s : s + std::string(width - w, ' ');
-}
-
-std::string right(const std::string& s, size_t width) {
-    const size_t w = shown_width(s);
-    return w >= width ? s : std::string(width - w, ' ') + s;
+    return std::isnan(v) ? "-" : number_or_dash(v, sign ? "%+.2f" : "%.2f") + " %";
 }
 
 bool written(std::FILE* out) { return std::fflush(out) == 0 && !std::ferror(out); }
@@ -335,7 +312,7 @@ bool write_strategy_table(const StrategyResult& r, const StrategyOptions& o, con
 
     constexpr size_t label = 22, cell = 16;
     const auto line = [&](const std::string& name, const std::string& a, const std::string& b) {
-        std::string text = left(name, label) + right(a, cell) + right(b, cell);
+        std::string text = padded(name, label) + right_aligned(a, cell) + right_aligned(b, cell);
         while (!text.empty() && text.back() == ' ') text.pop_back();
         std::fprintf(out, "%s\n", text.c_str());
     };
@@ -347,46 +324,46 @@ bool write_strategy_table(const StrategyResult& r, const StrategyOptions& o, con
     line("total return", percent(s.total_return), percent(h.total_return));
     line("CAGR", percent(s.cagr), percent(h.cagr));
     line("volatility", percent(s.volatility, false), percent(h.volatility, false));
-    line("Sharpe ratio", number(s.sharpe, "%.2f"), number(h.sharpe, "%.2f"));
-    line("Sortino ratio", number(s.sortino, "%.2f"), number(h.sortino, "%.2f"));
+    line("Sharpe ratio", number_or_dash(s.sharpe, "%.2f"), number_or_dash(h.sharpe, "%.2f"));
+    line("Sortino ratio", number_or_dash(s.sortino, "%.2f"), number_or_dash(h.sortino, "%.2f"));
     line("maximum drawdown", percent(s.max_drawdown.percent), percent(h.max_drawdown.percent));
     line("  peak", us_date(s.max_drawdown.peak), us_date(h.max_drawdown.peak));
     line("  trough", us_date(s.max_drawdown.trough), us_date(h.max_drawdown.trough));
     line("  recovery", recovery(s.max_drawdown), recovery(h.max_drawdown));
     line("  length", plural(s.max_drawdown.days, "day", "days"), plural(h.max_drawdown.days, "day", "days"));
-    line("Calmar ratio", number(s.calmar, "%.2f"), number(h.calmar, "%.2f"));
+    line("Calmar ratio", number_or_dash(s.calmar, "%.2f"), number_or_dash(h.calmar, "%.2f"));
     line("exposure", percent(s.exposure, false), percent(h.exposure, false));
     line("switches", std::to_string(s.switches), std::to_string(h.switches));
-    line("switches per year", number(r.switches_per_year, "%.2f"), "");
+    line("switches per year", number_or_dash(r.switches_per_year, "%.2f"), "");
     line("in-market periods", std::to_string(r.periods.count), "");
     line("  win rate", percent(r.periods.win_rate, false), "");
     line("  average gain", percent(r.periods.average_gain), "");
     line("  average loss", percent(r.periods.average_loss), "");
-    line("profit factor", number(r.profit_factor, "%.2f"), "");
+    line("profit factor", number_or_dash(r.profit_factor, "%.2f"), "");
     line("best year", year(s.best_year, s.best_year_return), year(h.best_year, h.best_year_return));
     line("worst year", year(s.worst_year, s.worst_year_return), year(h.worst_year, h.worst_year_return));
 
     std::fputs("\nYear by year (days: the year's days with data; the first and last may be partial)\n", out);
     constexpr size_t year_cell = 16;
-    std::fprintf(out, "%s\n", (left("year", 6) + right("days", 6) + right("strategy", year_cell) +
-                               right("buy-and-hold", year_cell)).c_str());
+    std::fprintf(out, "%s\n", (padded("year", 6) + right_aligned("days", 6) + right_aligned("strategy", year_cell) +
+                               right_aligned("buy-and-hold", year_cell)).c_str());
     for (const YearReturn& y : r.years) {
         long count = 0;
         for (const StrategyRow& row : rows) count += row.date >= y.first && row.date <= y.last ? 1 : 0;
-        std::fprintf(out, "%s\n", (left(std::to_string(y.year), 6) + right(std::to_string(count), 6) +
-                                   right(percent(y.strategy), year_cell) + right(percent(y.buy_and_hold), year_cell))
+        std::fprintf(out, "%s\n", (padded(std::to_string(y.year), 6) + right_aligned(std::to_string(count), 6) +
+                                   right_aligned(percent(y.strategy), year_cell) + right_aligned(percent(y.buy_and_hold), year_cell))
                                       .c_str());
     }
 
     if (!grid.empty()) {
         std::fputs("\nThresholds: enter = exit = T, every other option as above\n", out);
-        std::fprintf(out, "%s\n", (right("T", 5) + right("CAGR", 12) + right("max drawdown", 15) +
-                                   right("exposure", 11) + right("switches", 10)).c_str());
+        std::fprintf(out, "%s\n", (right_aligned("T", 5) + right_aligned("CAGR", 12) + right_aligned("max drawdown", 15) +
+                                   right_aligned("exposure", 11) + right_aligned("switches", 10)).c_str());
         const GridVerdict v = judge_grid(grid, h.cagr);
         for (const GridRow& g : grid) {
-            std::string text = right(std::to_string(g.threshold), 5) + right(percent(g.cagr), 12) +
-                               right(percent(g.max_drawdown), 15) + right(percent(g.exposure, false), 11) +
-                               right(std::to_string(g.switches), 10);
+            std::string text = right_aligned(std::to_string(g.threshold), 5) + right_aligned(percent(g.cagr), 12) +
+                               right_aligned(percent(g.max_drawdown), 15) + right_aligned(percent(g.exposure, false), 11) +
+                               right_aligned(std::to_string(g.switches), 10);
             if (g.threshold == v.best) text += "   best";
             std::fprintf(out, "%s\n", text.c_str());
         }
@@ -394,7 +371,7 @@ bool write_strategy_table(const StrategyResult& r, const StrategyOptions& o, con
             std::fprintf(out, "No threshold beats buy-and-hold's CAGR of %s.\n", percent(h.cagr).c_str());
         } else {
             std::fprintf(out, "Best: T = %d, %s points above buy-and-hold's CAGR.  ", v.best,
-                         number(v.excess, "%.2f").c_str());
+                         number_or_dash(v.excess, "%.2f").c_str());
             std::fputs(v.isolated ? "Its neighbours fall short of it by more than\n"
                                     "half of that: an isolated optimum, not a robust one.\n"
                                   : "A neighbour stays within half of\n"
@@ -406,11 +383,6 @@ bool write_strategy_table(const StrategyResult& r, const StrategyOptions& o, con
 }
 
 namespace {
-
-void json_number(std::FILE* out, double v) {
-    if (std::isnan(v)) std::fputs("null", out);
-    else std::fprintf(out, "%.6f", v);
-}
 
 std::string json_string(const std::string& s) {
     std::string text = "\"";
@@ -435,28 +407,28 @@ std::string json_date(int16_t day) { return "\"" + iso_date(day) + "\""; }
 
 void json_side(std::FILE* out, const SideFigures& f) {
     std::fputs("{\"total_return\": ", out);
-    json_number(out, f.total_return);
+    write_json_number(out, f.total_return);
     std::fputs(", \"cagr\": ", out);
-    json_number(out, f.cagr);
+    write_json_number(out, f.cagr);
     std::fputs(", \"volatility\": ", out);
-    json_number(out, f.volatility);
+    write_json_number(out, f.volatility);
     std::fputs(", \"sharpe\": ", out);
-    json_number(out, f.sharpe);
+    write_json_number(out, f.sharpe);
     std::fputs(", \"sortino\": ", out);
-    json_number(out, f.sortino);
+    write_json_number(out, f.sortino);
     std::fputs(",\n    \"max_drawdown\": {\"percent\": ", out);
-    json_number(out, f.max_drawdown.percent);
+    write_json_number(out, f.max_drawdown.percent);
     std::fprintf(out, ", \"peak\": %s, \"trough\": %s, \"recovery\": %s, \"days\": %d}", json_date(f.max_drawdown.peak).c_str(),
                  json_date(f.max_drawdown.trough).c_str(), f.max_drawdown.recovered ? json_date(f.max_drawdown.recovery).c_str() : "null", f.max_drawdown.days);
     std::fputs(",\n    \"calmar\": ", out);
-    json_number(out, f.calmar);
+    write_json_number(out, f.calmar);
     std::fputs(", \"exposure\": ", out);
-    json_number(out, f.exposure);
+    write_json_number(out, f.exposure);
     std::fprintf(out, ", \"switches\": %d", f.switches);
     std::fprintf(out, ",\n    \"best_year\": {\"year\": %d, \"return\": ", f.best_year);
-    json_number(out, f.best_year_return);
+    write_json_number(out, f.best_year_return);
     std::fprintf(out, "}, \"worst_year\": {\"year\": %d, \"return\": ", f.worst_year);
-    json_number(out, f.worst_year_return);
+    write_json_number(out, f.worst_year_return);
     std::fputs("}", out);
 }
 
@@ -482,23 +454,23 @@ bool write_strategy_json(const StrategyResult& r, const StrategyOptions& o, cons
     std::fputs("\"strategy\": ", out);
     json_side(out, r.strategy);
     std::fputs(",\n    \"switches_per_year\": ", out);
-    json_number(out, r.switches_per_year);
+    write_json_number(out, r.switches_per_year);
     std::fprintf(out, ", \"periods\": {\"count\": %d, \"win_rate\": ", r.periods.count);
-    json_number(out, r.periods.win_rate);
+    write_json_number(out, r.periods.win_rate);
     std::fputs(", \"average_gain\": ", out);
-    json_number(out, r.periods.average_gain);
+    write_json_number(out, r.periods.average_gain);
     std::fputs(", \"average_loss\": ", out);
-    json_number(out, r.periods.average_loss);
+    write_json_number(out, r.periods.average_loss);
     std::fputs("}, \"profit_factor\": ", out);
-    json_number(out, r.profit_factor);
+    write_json_number(out, r.profit_factor);
     std::fputs("},\n\"buy_and_hold\": ", out);
     json_side(out, r.buy_and_hold);
     std::fputs("},\n\"years\": [", out);
     for (size_t k = 0; k < r.years.size(); ++k) {
         std::fprintf(out, "%s{\"year\": %d, \"strategy\": ", k == 0 ? "\n  " : ",\n  ", r.years[k].year);
-        json_number(out, r.years[k].strategy);
+        write_json_number(out, r.years[k].strategy);
         std::fputs(", \"buy_and_hold\": ", out);
-        json_number(out, r.years[k].buy_and_hold);
+        write_json_number(out, r.years[k].buy_and_hold);
         std::fputs("}", out);
     }
     std::fputs("]", out);
@@ -506,16 +478,16 @@ bool write_strategy_json(const StrategyResult& r, const StrategyOptions& o, cons
         std::fputs(",\n\"grid\": [", out);
         for (size_t k = 0; k < grid.size(); ++k) {
             std::fprintf(out, "%s{\"threshold\": %d, \"cagr\": ", k == 0 ? "\n  " : ",\n  ", grid[k].threshold);
-            json_number(out, grid[k].cagr);
+            write_json_number(out, grid[k].cagr);
             std::fputs(", \"max_drawdown\": ", out);
-            json_number(out, grid[k].max_drawdown);
+            write_json_number(out, grid[k].max_drawdown);
             std::fputs(", \"exposure\": ", out);
-            json_number(out, grid[k].exposure);
+            write_json_number(out, grid[k].exposure);
             std::fprintf(out, ", \"switches\": %d}", grid[k].switches);
         }
         const GridVerdict v = judge_grid(grid, r.buy_and_hold.cagr);
         std::fprintf(out, "],\n\"grid_best\": {\"threshold\": %d, \"excess\": ", v.best);
-        json_number(out, v.excess);
+        write_json_number(out, v.excess);
         std::fprintf(out, ", \"beats_buy_and_hold\": %s, \"isolated\": %s}", flag(v.beats_holding), flag(v.isolated));
     }
     std::fputs("}\n", out);

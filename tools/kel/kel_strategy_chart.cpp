@@ -5,6 +5,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
@@ -440,17 +441,10 @@ bool chart_format_of(const std::string& path, ChartFormat* format) {
     return true;
 }
 
-bool draw_strategy_chart(const StrategyResult& r, const StrategyOptions& o, const std::string& index_title,
-                         const std::string& path, std::string* error) {
-    ChartFormat format = ChartFormat::png;
-    if (!chart_format_of(path, &format)) {
-        *error = path + ": a chart is a .png, .svg or .pdf file";
-        return false;
-    }
-    if (r.rows.empty()) {
-        *error = "no days to draw";
-        return false;
-    }
+namespace {
+
+bool draw_to(ChartFormat format, const StrategyResult& r, const StrategyOptions& o, const std::string& index_title,
+             const std::string& path, std::string* error) {
     if (format == ChartFormat::png) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, chart_png_width, chart_png_height);
         cairo_t* cr = cairo_create(surface);
@@ -479,4 +473,25 @@ bool draw_strategy_chart(const StrategyResult& r, const StrategyOptions& o, cons
     cairo_scale(cr, scale, scale);
     draw(cr, layout_width, a4_short_pt / scale, r, o, index_title);
     return finished(surface, cr, path, error);
+}
+
+}  // namespace
+
+bool draw_strategy_chart(const StrategyResult& r, const StrategyOptions& o, const std::string& index_title,
+                         const std::string& path, std::string* error) {
+    ChartFormat format = ChartFormat::png;
+    if (!chart_format_of(path, &format)) {
+        *error = path + ": a chart is a .png, .svg or .pdf file";
+        return false;
+    }
+    if (r.rows.empty()) {
+        *error = "no days to draw";
+        return false;
+    }
+    const bool drawn = draw_to(format, r, o, index_title, path, error);
+    // The font lookup keeps caches for the life of the process, which the leak checker
+    // would take for leaks of ours; a chart is drawn once, so they are given back at once.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return drawn;
 }

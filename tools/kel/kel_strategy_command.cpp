@@ -13,11 +13,11 @@
 
 const char* const strategy_help =
     "\n"
-    "usage: kel backtest --strategy --data DIR [--from DATE] [--to DATE] [--index djia|nyse|sp]\n"
-    "                    [--sysparms FILE] [--jobs N] [--json] [--enter N] [--exit N]\n"
-    "                    [--short] [--same-close] [--cost-bps N] [--cash-rate PCT]\n"
-    "                    [--dividend-yield PCT] [--grid] [--equity-csv FILE]\n"
-    "                    [--chart FILE.png|FILE.svg|FILE.pdf]\n"
+    "usage: kel backtest --strategy --data DIR [--from DATE] [--to DATE]\n"
+    "                    [--index djia|nyse|sp] [--sysparms FILE] [--jobs N] [--json]\n"
+    "                    [--enter N] [--exit N] [--short] [--same-close] [--cost-bps N]\n"
+    "                    [--cash-rate PCT] [--dividend-yield PCT] [--grid]\n"
+    "                    [--equity-csv FILE] [--chart FILE.png|FILE.svg|FILE.pdf]\n"
     "\n"
     "Rates the days as above and trades on the ratings, beside buying the index at the\n"
     "period's first close and holding it.  After day E's rating: up >= --enter N (default\n"
@@ -50,15 +50,16 @@ const char* const strategy_help =
     "  total return       the last close's equity against the 1.0 it started with\n"
     "  CAGR               the yearly rate compounding to it over calendar days / 365.25\n"
     "  volatility         the standard deviation of the daily returns x sqrt(252)\n"
-    "  Sharpe ratio       mean daily return less the cash rate's, per standard deviation\n"
+    "  Sharpe ratio       mean daily return over cash, per standard deviation, x sqrt(252)\n"
     "  Sortino ratio      the same per downside deviation (of the returns below cash)\n"
     "  maximum drawdown   the deepest fall from a high, with peak, trough, recovery\n"
     "  length             calendar days from the peak to the recovery (or the last day)\n"
     "  Calmar ratio       CAGR / |maximum drawdown|\n"
     "  exposure           the share of the days spent in the market, long or short\n"
     "  switches           the changes of position, in all and per year\n"
-    "  in-market periods  spells of one position other than cash, each charged a cost\n"
-    "                     in and out: the share that gained, their mean gain and loss\n"
+    "  in-market periods  spells of one position other than cash, charged a cost in and out\n"
+    "  win rate           the share of the periods that gained\n"
+    "  average gain, loss the mean return of the periods that gained, and of those that lost\n"
     "  profit factor      the periods' gains summed, over their losses summed\n"
     "  best, worst year   the calendar years of the highest and the lowest return\n"
     "  year by year       each calendar year's return from the year before's last close\n"
@@ -122,14 +123,6 @@ bool rate(const ParsedArguments& args, const char* name, double first, double la
     return true;
 }
 
-const char* index_title(int index) {
-    switch (index) {
-        case 0: return "NYSE Composite";
-        case 1: return "S&P 500";
-        default: return "DJIA";
-    }
-}
-
 // True when path names the folder's history file (under any spelling or link).
 bool is_history_file(const std::string& path, const std::string& folder) {
     std::error_code ec;
@@ -173,7 +166,7 @@ int run_strategy_command(const ParsedArguments& args, BacktestOptions options,
 
     StrategyReport report;
     report.index_name = backtest_index_name(options.index);
-    report.index_title = index_title(options.index);
+    report.index_title = backtest_index_title(options.index);
     report.data_folder = options.data_folder;
     report.sysparms = options.sysparms;
     if (args.has("from")) report.from_option = iso_date(options.from);
