@@ -386,16 +386,16 @@ namespace {
 
 std::string json_string(const std::string& s) {
     std::string text = "\"";
-    for (unsigned char c : s) {
+    for (const char c : s) {
         if (c == '"' || c == '\\') {
             text += '\\';
-            text += static_cast<char>(c);
-        } else if (c < 0x20) {
+            text += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
             text += escape;
         } else {
-            text += static_cast<char>(c);
+            text += c;
         }
     }
     return text + "\"";
