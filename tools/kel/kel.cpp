@@ -9,6 +9,7 @@
 #include "tools/kel/kel_demo.h"
 #include "tools/kel/kel_export.h"
 #include "tools/kel/kel_import.h"
+#include "tools/kel/kel_strategy_command.h"
 
 #include "common/files/calendar.h"
 #include "timing/history_loader.h"
@@ -42,7 +43,8 @@ const char* const overview_help =
     "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
     "  analyse  run the timing engine over 346 days and print every series as JSON\n"
     "  rate     print the expert ratings of the last days, as the screen shows them\n"
-    "  backtest rate each day of the history beside the index's later returns\n"
+    "  backtest rate each day of the history beside the index's later returns, or\n"
+    "           trade on the ratings against buy-and-hold (--strategy)\n"
     "\n"
     "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD,\n"
     "MM/DD/YYYY or MM/DD/YY (00 to 69 are 2000 to 2069).  The exit status is 0 on\n"
@@ -474,13 +476,14 @@ void show_progress(long done, long total) {
 int run_backtest_command(const std::vector<std::string>& argv) {
     ParsedArguments args;
     std::string error;
-    if (!parse_arguments(argv,
-                         {{"data", true}, {"from", true}, {"to", true}, {"index", true}, {"horizons", true},
-                          {"sysparms", true}, {"csv", true}, {"json", false}, {"jobs", true}},
-                         &args, &error))
-        return usage_error("backtest", error);
+    std::vector<OptionRule> rules = {{"data", true}, {"from", true},     {"to", true},  {"index", true},
+                                     {"horizons", true}, {"sysparms", true}, {"csv", true}, {"json", false},
+                                     {"jobs", true}};
+    for (const OptionRule& rule : strategy_option_rules()) rules.push_back(rule);
+    if (!parse_arguments(argv, rules, &args, &error)) return usage_error("backtest", error);
     if (args.help) {
         std::fputs(backtest_help, stdout);
+        std::fputs(strategy_help, stdout);
         return status_ok;
     }
     BacktestOptions options;
@@ -528,12 +531,16 @@ int run_backtest_command(const std::vector<std::string>& argv) {
             return usage_error("backtest", "--jobs '" + args.get("jobs") + "' is not a number from 1 to 256");
         options.jobs = static_cast<int>(n);
     }
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    if (args.has("strategy"))
+        return run_strategy_command(args, options, terminal ? show_progress : std::function<void(long, long)>{});
+    if (const std::string name = strategy_option_given(args); !name.empty())
+        return usage_error("backtest", "--" + name + " belongs to --strategy");
     const bool json = args.has("json");
     const std::string csv = args.get("csv");
     if (args.has("csv") && csv.empty()) return usage_error("backtest", "--csv needs a file name");
 
     BacktestRun run;
-    const bool terminal = isatty(STDERR_FILENO) != 0;
     if (!run_backtest(options, &run, &error, terminal ? show_progress : std::function<void(long, long)>{})) {
         std::fprintf(stderr, "kel backtest: %s\n", error.c_str());
         return status_failed;

@@ -6,6 +6,7 @@
 #include "timing/history_loader.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"
+#include "tools/kel/kel_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,35 +131,6 @@ GroupFigures figures_of(const std::vector<const BacktestDay*>& days, Lean lean, 
     return g;
 }
 
-// Width of a text on a terminal: its UTF-8 characters.
-size_t shown_width(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
-    return n;
-}
-
-std::string padded(const std::string& s, size_t width) {
-    const size_t w = shown_width(s);
-    return w >= width ? s : s + std::string(width - w, ' ');
-}
-
-std::string number(double v, const char* format) {
-    if (std::isnan(v)) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
-std::string right(const std::string& s, size_t width) {
-    const size_t w = shown_width(s);
-    return w >= width ? s : std::string(width - w, ' ') + s;
-}
-
-void json_number(std::FILE* out, double v) {
-    if (std::isnan(v)) std::fputs("null", out);
-    else std::fprintf(out, "%.6f", v);
-}
-
 void json_group(std::FILE* out, const GroupFigures& g, const std::vector<int>& horizons) {
     if (g.message != 0) std::fprintf(out, "{\"message\": %d", g.message);
     else std::fprintf(out, "{\"group\": \"%s\"", g.name.c_str());
@@ -166,29 +138,29 @@ void json_group(std::FILE* out, const GroupFigures& g, const std::vector<int>& h
     for (size_t h = 0; h < g.horizons.size(); ++h) {
         const HorizonFigures& f = g.horizons[h];
         std::fprintf(out, "%s{\"horizon\": %d, \"returns\": %d, \"mean\": ", h == 0 ? "" : ", ", horizons[h], f.returns);
-        json_number(out, f.mean);
+        write_json_number(out, f.mean);
         std::fputs(", \"median\": ", out);
-        json_number(out, f.median);
+        write_json_number(out, f.median);
         std::fputs(", \"hit_rate\": ", out);
-        json_number(out, f.hit_rate);
+        write_json_number(out, f.hit_rate);
         std::fputs(", \"base_rate\": ", out);
-        json_number(out, f.base_rate);
+        write_json_number(out, f.base_rate);
         std::fputs("}", out);
     }
     std::fputs("]}", out);
 }
 
-const char* index_title(int index) {
+bool written(std::FILE* out) { return std::fflush(out) == 0 && !std::ferror(out); }
+
+}  // namespace
+
+const char* backtest_index_title(int index) {
     switch (index) {
         case 0: return "NYSE Composite";
         case 1: return "S&P 500";
         default: return "DJIA";
     }
 }
-
-bool written(std::FILE* out) { return std::fflush(out) == 0 && !std::ferror(out); }
-
-}  // namespace
 
 const char* backtest_index_name(int index) {
     switch (index) {
@@ -337,24 +309,27 @@ bool write_backtest_table(const BacktestRun& run, const BacktestSummary& s, cons
                           std::FILE* out) {
     std::fprintf(out, "Backtest of the expert ratings: %zu days from %s to %s, %s close\n", run.days.size(),
                  us_date(run.days.front().date).c_str(), us_date(run.days.back().date).c_str(),
-                 index_title(options.index));
+                 backtest_index_title(options.index));
     std::fputs("Forward returns in percent over N trading days; hit: share of days whose return has\n"
                "the rating's sign (a rule's: the sign its day leaned to), base: the same share over\n"
                "all days.\n\n",
                out);
     constexpr size_t label = 16, days_width = 6, cell = 30;
     std::string line = padded("", label + days_width);
-    for (int horizon : options.horizons) line += right(std::to_string(horizon) + (horizon == 1 ? " day" : " days"), cell);
+    for (int horizon : options.horizons)
+        line += right_aligned(std::to_string(horizon) + (horizon == 1 ? " day" : " days"), cell);
     std::fprintf(out, "%s\n", line.c_str());
-    line = padded("", label) + right("days", days_width);
+    line = padded("", label) + right_aligned("days", days_width);
     for (size_t h = 0; h < options.horizons.size(); ++h)
-        line += right("mean", 9) + right("median", 8) + right("hit", 7) + right("base", 6);
+        line += right_aligned("mean", 9) + right_aligned("median", 8) + right_aligned("hit", 7) + right_aligned("base", 6);
     std::fprintf(out, "%s\n", line.c_str());
     const auto row = [&](const GroupFigures& g) {
-        std::string text = padded(g.name, label) + right(std::to_string(g.days), days_width);
+        std::string text = padded(g.name, label) + right_aligned(std::to_string(g.days), days_width);
         for (const HorizonFigures& f : g.horizons)
-            text += right(number(f.mean, "%+.2f"), 9) + right(number(f.median, "%+.2f"), 8) +
-                    right(number(f.hit_rate, "%.1f"), 7) + right(number(f.base_rate, "%.1f"), 6);
+            text += right_aligned(number_or_dash(f.mean, "%+.2f"), 9) +
+                    right_aligned(number_or_dash(f.median, "%+.2f"), 8) +
+                    right_aligned(number_or_dash(f.hit_rate, "%.1f"), 7) +
+                    right_aligned(number_or_dash(f.base_rate, "%.1f"), 6);
         std::fprintf(out, "%s\n", text.c_str());
     };
     for (size_t n = 0; n < s.groups.size(); ++n) {

@@ -83,5 +83,7 @@ bool write_backtest_json(const BacktestRun& run, const BacktestSummary& s, const
                          std::FILE* out);
 bool write_backtest_csv(const BacktestRun& run, const BacktestOptions& options, std::FILE* out);
 
-// "djia", "nyse", "sp" for index 2, 0, 1.
+// "djia", "nyse", "sp" for index 2, 0, 1, and their names in titles: "DJIA",
+// "NYSE Composite", "S&P 500".
 const char* backtest_index_name(int index);
+const char* backtest_index_title(int index);

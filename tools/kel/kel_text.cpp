@@ -1,0 +1,31 @@
+#include "tools/kel/kel_text.h"
+
+#include <cmath>
+
+size_t shown_width(const std::string& s) {
+    size_t n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+std::string padded(const std::string& s, size_t width) {
+    const size_t w = shown_width(s);
+    return w >= width ? s : s + std::string(width - w, ' ');
+}
+
+std::string right_aligned(const std::string& s, size_t width) {
+    const size_t w = shown_width(s);
+    return w >= width ? s : std::string(width - w, ' ') + s;
+}
+
+std::string number_or_dash(double v, const char* format) {
+    if (std::isnan(v)) return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+void write_json_number(std::FILE* out, double v) {
+    if (std::isnan(v)) std::fputs("null", out);
+    else std::fprintf(out, "%.6f", v);
+}

@@ -1,0 +1,18 @@
+// Text the kel tool writes: table cells measured in characters as a terminal shows them
+// (UTF-8, so "≥" is one), numbers that may have no value, and JSON numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// The characters of a UTF-8 text.
+size_t shown_width(const std::string& s);
+// s with blanks after it (padded) or before it (right_aligned) up to width characters;
+// a longer text is left whole.
+std::string padded(const std::string& s, size_t width);
+std::string right_aligned(const std::string& s, size_t width);
+// v in a printf format, or "-" for NaN (a figure without a value).
+std::string number_or_dash(double v, const char* format);
+// v with six decimals, or null for NaN.
+void write_json_number(std::FILE* out, double v);
