@@ -288,6 +288,44 @@ TEST_F(KelAnalyseTest, RatingsReadAsOnTheScreen) {
     EXPECT_EQ(lines.back().substr(0, 10), "12/31/2024");
 }
 
+// The alert of a daily job: status 3 when the last day's up or down rating as shown
+// reaches the level, 0 below it, after the usual table; --quiet prints one line on such
+// a day and nothing on any other.  End dates of the demo installation's history.
+TEST_F(KelAnalyseTest, RateAlertsOnADayRatedAtTheLevelOrAbove) {
+    ASSERT_EQ(kel({"demo", "--data", "data", "--from", "2023-12-22", "--to", "2026-12-21"}).status, 0);
+    struct Case {
+        const char* end;
+        const char* level;
+        int status;
+        const char* summary;  // with --quiet; "" none
+    };
+    const Case cases[] = {
+        {"11/11/2026", "90", 3, "11/11/2026: up 99, down 1, no trend, rules 136 157 159 161\n"},
+        {"11/18/2026", "90", 3, "11/18/2026: up 0, down 100, no trend, rules 135 148 158 160 162\n"},
+        {"11/12/2026", "90", 0, ""},  // 33/33, no rule fired
+        {"12/21/2026", "90", 0, ""},  // 13/87
+        {"12/21/2026", "87", 3, "12/21/2026: up 13, down 87, no trend, rules 152 154 158 160 162\n"},
+        {"12/21/2026", "88", 0, ""},
+        {"11/12/2026", "33", 3, "11/12/2026: up 33, down 33, no trend, rules 120\n"},
+        {"11/14/2026", "99", 0, ""},  // a Saturday: the last day with data is Friday 11/13, 33/33
+        {"11/14/2026", "1", 3, "11/13/2026: up 33, down 33, no trend, rules 120\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.end) + " at " + c.level);
+        const RunResult table = kel({"rate", "--data", "data", "--end", c.end, "--alert-at", c.level});
+        EXPECT_EQ(table.status, c.status) << table.err;
+        EXPECT_EQ(table.out, kel({"rate", "--data", "data", "--end", c.end}).out);  // the usual table
+        const RunResult quiet = kel({"rate", "--data", "data", "--end", c.end, "--alert-at", c.level, "--quiet"});
+        EXPECT_EQ(quiet.status, c.status) << quiet.err;
+        EXPECT_EQ(quiet.out, c.summary);
+        EXPECT_EQ(quiet.err, "");
+    }
+    // A failure keeps status 1, quiet or not.
+    const RunResult missing = kel({"rate", "--data", "nowhere", "--alert-at", "90", "--quiet"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("nowhere is not a folder"), std::string::npos) << missing.err;
+}
+
 // A history shorter than the days asked for: the slots before its first date hold no
 // data, and kel rate lists only days with data, as the screen's cursor visits only those.
 TEST_F(KelAnalyseTest, RatingsListOnlyDaysWithData) {
@@ -335,6 +373,13 @@ TEST_F(KelAnalyseTest, BadCommandLines) {
         {{"rate", "--data", "data", "--days", "147"},
          "kel rate: --days '147' is not a number from 1 to 146 (see kel rate --help)\n"},
         {{"rate", "--data", "data", "x"}, "kel rate: unexpected argument 'x' (see kel rate --help)\n"},
+        {{"rate", "--data", "data", "--alert-at", "0"},
+         "kel rate: --alert-at '0' is not a rating from 1 to 100 (see kel rate --help)\n"},
+        {{"rate", "--data", "data", "--alert-at", "101"},
+         "kel rate: --alert-at '101' is not a rating from 1 to 100 (see kel rate --help)\n"},
+        {{"rate", "--data", "data", "--alert-at", "9O"},
+         "kel rate: --alert-at '9O' is not a rating from 1 to 100 (see kel rate --help)\n"},
+        {{"rate", "--data", "data", "--quiet"}, "kel rate: --quiet needs --alert-at N (see kel rate --help)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

@@ -10,6 +10,7 @@
 #include "tools/kel/kel_export.h"
 #include "tools/kel/kel_import.h"
 #include "tools/kel/kel_strategy_command.h"
+#include "tools/kel/kel_tomorrow.h"
 
 #include "common/files/calendar.h"
 #include "timing/history_loader.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int status_ok = 0;
 constexpr int status_failed = 1;     // the work could not be done (input refused, file not written)
 constexpr int status_arguments = 2;  // the command line is wrong
+constexpr int status_alert = 3;      // kel rate --alert-at: the last day is rated N or more
 
 const char* const overview_help =
     "kel: the market history tool\n"
@@ -45,10 +47,12 @@ const char* const overview_help =
     "  rate     print the expert ratings of the last days, as the screen shows them\n"
     "  backtest rate each day of the history beside the index's later returns, or\n"
     "           trade on the ratings against buy-and-hold (--strategy)\n"
+    "  tomorrow rate the next trading day over a grid of price moves and breadth\n"
     "\n"
     "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD,\n"
     "MM/DD/YYYY or MM/DD/YY (00 to 69 are 2000 to 2069).  The exit status is 0 on\n"
-    "success, 1 when the work could not be done and 2 when the command line is wrong.\n";
+    "success, 1 when the work could not be done and 2 when the command line is wrong;\n"
+    "'kel rate --alert-at N' gives 3 when the last day is rated N or more.\n";
 
 const char* const import_help =
     "usage: kel import --data DIR [--first DATE] FILE.csv\n"
@@ -141,12 +145,20 @@ const char* const analyse_help =
 
 const char* const rate_help =
     "usage: kel rate --data DIR [--end DATE] [--days N] [--sysparms FILE]\n"
+    "                [--alert-at N [--quiet]]\n"
     "\n"
     "Prints the expert ratings of the last N displayed days (default 10, at most 146) up\n"
     "to DATE (default: the history's last date) as the market timing screen shows them:\n"
     "date, DJIA close, up and down rating in percent, trend and the explanation\n"
     "messages of the rules that fired (120: none fired).  The engine runs as for\n"
-    "'kel analyse' with the DJIA charted.\n";
+    "'kel analyse' with the DJIA charted.\n"
+    "\n"
+    "For a daily job:\n"
+    "  --alert-at N  after the table, exit with status 3 when the last day's up or down\n"
+    "                rating as shown is N or more (1 to 100), else 0 (1 and 2 keep\n"
+    "                their meanings)\n"
+    "  --quiet       with --alert-at: print nothing but, on such a day, one line:\n"
+    "                MM/DD/YYYY: up U, down D, TREND, rules M M ...\n";
 
 const char* const backtest_help =
     "usage: kel backtest --data DIR [--from DATE] [--to DATE] [--index djia|nyse|sp]\n"
@@ -185,6 +197,59 @@ const char* const backtest_help =
     "\n"
     "The history is read once and never changed, however far the dates reach.  A\n"
     "progress bar goes to standard error when it is a terminal.\n";
+
+const char* const tomorrow_help =
+    "usage: kel tomorrow --data DIR [--end DATE] [--index djia|nyse|sp] [--sysparms FILE]\n"
+    "                    [--moves LIST] [--jobs N] [--json]\n"
+    "\n"
+    "Rates the next trading day after DATE (default: the last trading day with data) over\n"
+    "a grid of hypothetical days.  Each is appended in memory to DIR/KEL.HST (for an\n"
+    "earlier DATE it takes the place of the day that followed) and rated as the market\n"
+    "timing screen rates the last day of a load: the 346 trading days ending on it,\n"
+    "analysed as by 'kel analyse' with the index of --index charted (default djia), day\n"
+    "165 rated.  The next trading day is the next weekday that is no holiday of the\n"
+    "parameter file FILE; without --sysparms that is SYSPARMS.IDX in the working\n"
+    "directory when there is one, and otherwise no day but Saturday and Sunday is\n"
+    "closed.  The history is read once and never changed.\n"
+    "\n"
+    "A cell's day is DATE's own figures changed.  With S = advances + declines and T =\n"
+    "advancing + declining volume of DATE, N the cell's net advances and M its move:\n"
+    "  advances A = floor((S + N) / 2), held to 0 .. S; declines S - A\n"
+    "  advancing volume round(T x A / S) (round(T / 2) when S is 0), declining volume\n"
+    "    the rest of T\n"
+    "  unchanged issues and volume, new highs and new lows: DATE's\n"
+    "  each index, with DATE's high h, low l and close c: close c' = c x (1 + M / 100),\n"
+    "    high max(c, c') + (h - c), low min(c, c') - (c - l)\n"
+    "Every figure is then kept as the history file stores it: prices rounded to cents,\n"
+    "volumes to whole thousands, half away from zero.\n"
+    "  columns  the moves of --moves LIST, in percent: by default\n"
+    "           -3,-2,-1,-0.5,0,0.5,1,2,3; each from -50 to +50 with at most two\n"
+    "           decimals, 0 among them, at most 21\n"
+    "  rows     the net advances at the 10th, 25th, 50th, 75th and 90th percentiles of\n"
+    "           the days with data among the 346 loaded for DATE: sorted ascending as\n"
+    "           v_0 .. v_(n-1), the p-th percentile is v_k with\n"
+    "           k = floor(p / 100 x (n - 1) + 0.5)\n"
+    "\n"
+    "Printed: the grid of up/down ratings as the screen shows them, * marking a rating\n"
+    "of 90 or more; each rule (by its explanation message) that fires in some cells but\n"
+    "not in all, with the two neighbouring cells between which it starts or stops firing\n"
+    "along the moves at the median breadth and along the rows at the 0% move (the change\n"
+    "nearest that cell, and of two as near the one toward the larger values); then for\n"
+    "each side the smallest move at the median breadth that gives a rating of 90 or more,\n"
+    "or that none in the grid does.\n"
+    "\n"
+    "  --json    print one document instead:\n"
+    "            {\"date\": \"YYYY-MM-DD\", \"moves\": [M, ...],\n"
+    "             \"breadth\": [{\"percentile\": P, \"net_advances\": N}, ...],\n"
+    "             \"cells\": [{\"move\": M, \"percentile\": P, \"up\": U, \"down\": D,\n"
+    "                        \"fired\": [MESSAGES]}, ...],\n"
+    "             \"rules\": [{\"message\": R, \"by_move\": [M1, M2] or null,\n"
+    "                        \"by_breadth\": [P1, P2] or null}, ...],\n"
+    "             \"sentences\": [\"UP SIDE\", \"DOWN SIDE\"]}\n"
+    "            date is the day rated; the cells go row by row, each the moves in order;\n"
+    "            fired lists the explanation messages (120 when none fired)\n"
+    "  --jobs N  worker threads (default: one per processor); the output is the same for\n"
+    "            every N\n";
 
 void print_problems(const char* command, const std::vector<std::string>& problems) {
     constexpr size_t shown = 20;
@@ -307,6 +372,34 @@ bool whole_number(const std::string& text, long first, long last, long* value) {
     return true;
 }
 
+// --index djia|nyse|sp as the screen numbers the indexes.
+bool index_option(const char* command, const ParsedArguments& args, int* index, int* status) {
+    if (!args.has("index")) return true;
+    const std::string text = args.get("index");
+    if (text == "djia") *index = 2;
+    else if (text == "nyse") *index = 0;
+    else if (text == "sp") *index = 1;
+    else {
+        *status = usage_error(command, "--index '" + text + "' is not djia, nyse or sp");
+        return false;
+    }
+    return true;
+}
+
+// --jobs N, by default one worker per processor.
+bool jobs_option(const char* command, const ParsedArguments& args, int* jobs, int* status) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    *jobs = cores > 0 ? static_cast<int>(std::min(cores, 256u)) : 1;
+    if (!args.has("jobs")) return true;
+    long n = 0;
+    if (!whole_number(args.get("jobs"), 1, 256, &n)) {
+        *status = usage_error(command, "--jobs '" + args.get("jobs") + "' is not a number from 1 to 256");
+        return false;
+    }
+    *jobs = static_cast<int>(n);
+    return true;
+}
+
 int run_demo_command(const std::vector<std::string>& argv) {
     ParsedArguments args;
     std::string error;
@@ -417,7 +510,10 @@ int run_analyse_command(const std::vector<std::string>& argv) {
 int run_rate_command(const std::vector<std::string>& argv) {
     ParsedArguments args;
     std::string error;
-    if (!parse_arguments(argv, {{"data", true}, {"end", true}, {"days", true}, {"sysparms", true}}, &args, &error))
+    if (!parse_arguments(argv,
+                         {{"data", true}, {"end", true}, {"days", true}, {"sysparms", true}, {"alert-at", true},
+                          {"quiet", false}},
+                         &args, &error))
         return usage_error("rate", error);
     if (args.help) {
         std::fputs(rate_help, stdout);
@@ -434,6 +530,16 @@ int run_rate_command(const std::vector<std::string>& argv) {
             return usage_error("rate", "--days '" + text + "' is not a number from 1 to 146");
         days = static_cast<int>(n);
     }
+    int alert_at = 0;  // none
+    if (args.has("alert-at")) {
+        const std::string text = args.get("alert-at");
+        long n = 0;
+        if (!whole_number(text, 1, 100, &n))
+            return usage_error("rate", "--alert-at '" + text + "' is not a rating from 1 to 100");
+        alert_at = static_cast<int>(n);
+    }
+    const bool quiet = args.has("quiet");
+    if (quiet && alert_at == 0) return usage_error("rate", "--quiet needs --alert-at N");
     if (args.has("end")) {
         if (!date_option("rate", args, "end", &options.end_date, &status)) return status;
     } else {
@@ -455,12 +561,20 @@ int run_rate_command(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "kel rate: %s (load result %d)\n", load_failure(analysis.load_result), analysis.load_result);
         return status_failed;
     }
-    write_rating_table(analysis, days, stdout);
+    // The alert looks at the table's last row: the last day with data up to the end date.
+    const int last = last_rated_slot(analysis);
+    bool alert = false;
+    if (alert_at > 0 && last >= 0) {
+        const DayRating& r = analysis.ratings[static_cast<size_t>(last - first_shown_slot)];
+        alert = shown_percent(r.up) >= alert_at || shown_percent(r.down) >= alert_at;
+    }
+    if (!quiet) write_rating_table(analysis, days, stdout);
+    else if (alert) write_rating_summary(analysis, last, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "kel rate: the table could not be written to standard output\n");
         return status_failed;
     }
-    return status_ok;
+    return alert ? status_alert : status_ok;
 }
 
 // The progress bar: redrawn in place on standard error.
@@ -496,13 +610,7 @@ int run_backtest_command(const std::vector<std::string>& argv) {
     if (args.has("to") && !date_option("backtest", args, "to", &options.to, &status)) return status;
     if (args.has("from") && args.has("to") && options.to < options.from)
         return usage_error("backtest", "--to is before --from");
-    if (args.has("index")) {
-        const std::string index = args.get("index");
-        if (index == "djia") options.index = 2;
-        else if (index == "nyse") options.index = 0;
-        else if (index == "sp") options.index = 1;
-        else return usage_error("backtest", "--index '" + index + "' is not djia, nyse or sp");
-    }
+    if (!index_option("backtest", args, &options.index, &status)) return status;
     if (args.has("horizons")) {
         options.horizons.clear();
         const std::string text = args.get("horizons");
@@ -523,14 +631,7 @@ int run_backtest_command(const std::vector<std::string>& argv) {
         if (options.horizons.size() > static_cast<size_t>(backtest_horizons_max))
             return usage_error("backtest", "--horizons names more than 16 horizons");
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    options.jobs = cores > 0 ? static_cast<int>(std::min(cores, 256u)) : 1;
-    if (args.has("jobs")) {
-        long n = 0;
-        if (!whole_number(args.get("jobs"), 1, 256, &n))
-            return usage_error("backtest", "--jobs '" + args.get("jobs") + "' is not a number from 1 to 256");
-        options.jobs = static_cast<int>(n);
-    }
+    if (!jobs_option("backtest", args, &options.jobs, &status)) return status;
     const bool terminal = isatty(STDERR_FILENO) != 0;
     if (args.has("strategy"))
         return run_strategy_command(args, options, terminal ? show_progress : std::function<void(long, long)>{});
@@ -564,6 +665,46 @@ int run_backtest_command(const std::vector<std::string>& argv) {
     return status_ok;
 }
 
+int run_tomorrow_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv,
+                         {{"data", true}, {"end", true}, {"index", true}, {"sysparms", true}, {"moves", true},
+                          {"jobs", true}, {"json", false}},
+                         &args, &error))
+        return usage_error("tomorrow", error);
+    if (args.help) {
+        std::fputs(tomorrow_help, stdout);
+        return status_ok;
+    }
+    TomorrowOptions options;
+    AnalysisOptions analysis;
+    int status = 0;
+    if (!analysis_options("tomorrow", args, &analysis, &status)) return status;
+    options.data_folder = analysis.data_folder;
+    options.sysparms = analysis.sysparms;
+    if (args.has("end") && !date_option("tomorrow", args, "end", &options.end_date, &status)) return status;
+    if (!index_option("tomorrow", args, &options.index, &status)) return status;
+    if (args.has("moves")) {
+        std::string why;
+        if (!parse_moves(args.get("moves"), &options.moves, &why))
+            return usage_error("tomorrow", "--moves '" + args.get("moves") + "': " + why);
+    }
+    if (!jobs_option("tomorrow", args, &options.jobs, &status)) return status;
+
+    TomorrowGrid grid;
+    if (!run_tomorrow(options, &grid, &error)) {
+        std::fprintf(stderr, "kel tomorrow: %s\n", error.c_str());
+        return status_failed;
+    }
+    const bool shown = args.has("json") ? write_tomorrow_json(grid, stdout) : write_tomorrow_table(grid, stdout);
+    if (!shown) {
+        std::fprintf(stderr, "kel tomorrow: the grid could not be written to standard output\n");
+        return status_failed;
+    }
+    return status_ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -587,6 +728,7 @@ int main(int argc, char** argv) {
     if (command == "analyse") return run_analyse_command(rest);
     if (command == "rate") return run_rate_command(rest);
     if (command == "backtest") return run_backtest_command(rest);
+    if (command == "tomorrow") return run_tomorrow_command(rest);
     std::fprintf(stderr, "kel: unknown command '%s' (see kel --help)\n", command.c_str());
     return status_arguments;
 }

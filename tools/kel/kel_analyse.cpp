@@ -196,6 +196,30 @@ bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error) {
     return true;
 }
 
+namespace {
+
+std::string fired_list(const DayRating& r) {
+    std::string rules;
+    for (int16_t message : r.fired)
+        if (message != 0) rules += (rules.empty() ? "" : " ") + std::to_string(message);
+    return rules;
+}
+
+}  // namespace
+
+int last_rated_slot(const Analysis& a) {
+    for (int j = window_slots - 1; j >= first_shown_slot; --j)
+        if (a.ws->djia_close[static_cast<size_t>(j + window_offset)] > 0) return j;
+    return -1;
+}
+
+void write_rating_summary(const Analysis& a, int j, std::FILE* out) {
+    const auto i = static_cast<size_t>(j + window_offset);
+    const DayRating& r = a.ratings[static_cast<size_t>(j - first_shown_slot)];
+    std::fprintf(out, "%s: up %d, down %d, %s, rules %s\n", us_date(a.ws->day_date[i]).c_str(), shown_percent(r.up),
+                 shown_percent(r.down), trend_word(a.ws->trend_state[static_cast<size_t>(j)]), fired_list(r).c_str());
+}
+
 void write_rating_table(const Analysis& a, int days, std::FILE* out) {
     const Workspace& ws = *a.ws;
     std::fprintf(out, "%-10s  %10s  %3s  %4s  %-11s  %s\n", "date", "DJIA close", "up", "down", "trend", "rules fired");
@@ -209,9 +233,7 @@ void write_rating_table(const Analysis& a, int days, std::FILE* out) {
         if (!(ws.djia_close[static_cast<size_t>(j + window_offset)] > 0)) continue;
         const auto i = static_cast<size_t>(j + window_offset);
         const DayRating& r = a.ratings[static_cast<size_t>(j - first_shown_slot)];
-        std::string rules;
-        for (int16_t message : r.fired)
-            if (message != 0) rules += (rules.empty() ? "" : " ") + std::to_string(message);
+        const std::string rules = fired_list(r);
         std::fprintf(out, "%-10s  %10.2f  %3d  %4d  %-11s  %s\n", us_date(ws.day_date[i]).c_str(),
                      static_cast<double>(ws.djia_close[i]), shown_percent(r.up), shown_percent(r.down),
                      trend_word(ws.trend_state[static_cast<size_t>(j)]), rules.c_str());

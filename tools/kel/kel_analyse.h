@@ -53,5 +53,13 @@ bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error);
 // The ratings of the last `days` displayed days, as the screen shows them.
 void write_rating_table(const Analysis& a, int days, std::FILE* out);
 
+// The window slot of the last displayed day with data (the rating table's last row), or
+// -1 when no displayed day holds data.
+int last_rated_slot(const Analysis& a);
+
+// That day in one line, for a daily job: "MM/DD/YYYY: up U, down D, TREND, rules M M ..."
+// (the rules' explanation messages; 120 when none fired).
+void write_rating_summary(const Analysis& a, int j, std::FILE* out);
+
 // The trend word of a trend state (1 to 5), "" for any other value.
 const char* trend_word(int state);
