@@ -5,6 +5,7 @@
 #include "common/graphics/modes.h"
 #include "common/host/screen_image.h"
 #include "tests/common/graphics/graphics_fixture.h"
+#include "tests/support/golden.h"
 #include "tools/gfxdemo/test_picture.h"
 
 #include <filesystem>
@@ -57,7 +58,6 @@ TEST_F(GraphicsSnapshotTest, TestPictureOfEachBoardMatchesItsGoldenPicture) {
         {"graphics_mode16_vga", 5, 1, 0, 16},
         {"graphics_mode20_hercules", 1, 0, 0, 20},
     };
-    const std::string golden_dir = std::string(QOR_SOURCE_DIR) + "/tests/golden/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         graphics_reset_for_tests();
@@ -69,21 +69,7 @@ TEST_F(GraphicsSnapshotTest, TestPictureOfEachBoardMatchesItsGoldenPicture) {
         ASSERT_TRUE(actual.loaded());
         EXPECT_EQ(actual.width, video().surface.width);
         EXPECT_EQ(actual.height, video().surface.height);
-        const std::string golden = golden_dir + c.name + ".png";
-        const std::string actual_copy = golden_dir + c.name + "-ACTUAL.png";
-        const Picture expected = load_png(golden);
-        const bool same = expected.loaded() && expected.width == actual.width && expected.height == actual.height &&
-                          expected.rgb == actual.rgb;
-        std::error_code ec;
-        if (same) {
-            std::filesystem::remove(actual_copy, ec);
-        } else {
-            std::filesystem::create_directories(golden_dir, ec);
-            std::filesystem::copy_file(dir.file(std::string(c.name) + ".png"), actual_copy,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-            ADD_FAILURE() << (expected.loaded() ? "the picture differs from " : "there is no golden picture ") << golden
-                          << "; look at " << actual_copy << " and, when it is right, commit it as the golden picture";
-        }
+        EXPECT_TRUE(picture_matches_golden(std::string(c.name) + ".png", dir.file(std::string(c.name) + ".png")));
     }
 }
 
