@@ -6,12 +6,9 @@
 #include "common/files/system_parameters.h"
 #include "common/graphics/drawing.h"
 #include "common/graphics/text.h"
-#include "timing/engine/breadth.h"
 #include "timing/engine/indicator_table.h"
-#include "timing/engine/oscillators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/series_math.h"
-#include "timing/engine/trend.h"
 #include "timing/screen/charts.h"
 
 #include <algorithm>
@@ -247,54 +244,12 @@ void draw_volume_index_average(TimingScreen& s, int row, int d) {
     if (row == 16) value_cell(s, row, 70, data_colour(), s.ws->nvi_avg[slot(d)], 9);
 }
 
-void draw_view1_readouts(TimingScreen& s, int d, bool& refresh) {
-    Workspace& ws = *s.ws;
-    const IndicatorConstants& k = *s.k;
-    for (int row = 7; row <= 18; ++row) {
-        if (refresh) {
-            switch (row) {
-                case 7: compute_phase(ws, k); break;
-                case 9: compute_va_pct(ws, k); break;
-                case 10: compute_obv_pct(ws, k); break;
-                case 11: compute_ad_osc(ws, k); break;  // with the A/D line and the Sum-Index
-                case 13:
-                    compute_stoch(ws, k);
-                    compute_sk_sd(ws, k);
-                    break;
-                case 14: compute_dmi(ws, constant_or_default(k, constant::adx_days), 1); break;
-                case 15: compute_money_flow(ws, k); break;
-                case 16: compute_hi_lo(ws, k); break;
-                default: break;
-            }
-        }
-        draw_indicator_readout(s, 1, row, d);
-    }
-    refresh = false;
+void draw_view1_readouts(TimingScreen& s, int d) {
+    for (int row = 7; row <= 18; ++row) draw_indicator_readout(s, 1, row, d);
 }
 
-void draw_view2_readouts(TimingScreen& s, int d, bool& refresh, int price_index) {
-    Workspace& ws = *s.ws;
-    const IndicatorConstants& k = *s.k;
-    for (int row = 7; row <= 18; ++row) {
-        if (refresh) {
-            switch (row) {
-                case 7: compute_macd(ws, k); break;
-                case 8: compute_vol_osc(ws, k); break;
-                case 11: compute_ad_osc(ws, k); break;
-                case 12: compute_trin(ws, k); break;
-                case 13:
-                    compute_stoch(ws, k);
-                    compute_sk_sd(ws, k);
-                    break;
-                case 14: compute_dmi(ws, constant_or_default(k, constant::dmi_days), 0); break;
-                case 15: compute_pvi_nvi(ws, k); break;
-                case 18: compute_zigzag(ws, k, *price_series(ws, price_index).close); break;
-                default: break;
-            }
-        }
-        draw_indicator_readout(s, 2, row, d);
-    }
-    refresh = false;
+void draw_view2_readouts(TimingScreen& s, int d) {
+    for (int row = 7; row <= 18; ++row) draw_indicator_readout(s, 2, row, d);
 }
 
 void draw_trend(TimingScreen& s, int d) {

@@ -23,13 +23,12 @@ void build_period_labels(TimingScreen& s);
 
 // Readouts of window day d.
 void draw_price_readouts(TimingScreen& s, int d);  // cursor date, rows 1-6 and 19-21, average arrows
-// View 1 rows 7 to 18; with refresh set each indicator routine runs right before its
-// first row, and refresh is cleared.
-void draw_view1_readouts(TimingScreen& s, int d, bool& refresh);
-// View 2 rows 7 to 18 (the ZigZag from the closes of price_index).
-void draw_view2_readouts(TimingScreen& s, int d, bool& refresh, int price_index);
-// The readout of one indicator row (7 to 18) of a view, without recomputing: what the
-// constants editor shows after it has recomputed an indicator.
+// View 1 rows 7 to 18, and view 2 rows 7 to 18: the values the engine computed (the
+// readouts never compute; the screen runs a view's computations first).
+void draw_view1_readouts(TimingScreen& s, int d);
+void draw_view2_readouts(TimingScreen& s, int d);
+// The readout of one indicator row (7 to 18) of a view: what the constants editor shows
+// after the engine has recomputed an indicator.
 void draw_indicator_readout(TimingScreen& s, int view, int row, int d);
 // The averages of the two volume indexes (pvi_avg on row 15, nvi_avg on row 16) in the
 // readout cells of view 2, as the constants editor shows them; other rows draw nothing.

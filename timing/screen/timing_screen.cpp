@@ -24,8 +24,8 @@
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
-#include "timing/engine/breadth.h"
 #include "timing/engine/indicator_table.h"
+#include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
 #include "timing/history_loader.h"
@@ -103,9 +103,16 @@ void mark_other_view(TimingScreen& s) {
     else s.refresh_view1 = true;
 }
 
-void draw_current_readouts(TimingScreen& s, int day, bool& refresh) {
-    if (s.view == 1) draw_view1_readouts(s, day, refresh);
-    else draw_view2_readouts(s, day, refresh, s.price_index);
+// The readouts of the view on screen; a view due for it has its indicators computed
+// first (the ZigZag from the charted index).
+void draw_current_readouts(TimingScreen& s, int day) {
+    bool& due = s.view == 1 ? s.refresh_view1 : s.refresh_view2;
+    if (due) {
+        run_computations(*s.ws, *s.k, view_computations(s.view), s.price_index);
+        due = false;
+    }
+    if (s.view == 1) draw_view1_readouts(s, day);
+    else draw_view2_readouts(s, day);
 }
 
 // The analysis of a freshly loaded period and the upper chart it draws.
@@ -174,13 +181,9 @@ void open_constants_editor(TimingScreen& s) {
 
 void switch_view(TimingScreen& s) {
     s.view = static_cast<int16_t>(3 - s.view);
-    if (s.view == 1) {
-        draw_labels(s, false, s.selected);
-        draw_view1_readouts(s, s.cursor_day, s.refresh_view1);
-    } else {
-        draw_view2_labels(s, s.selected);
-        draw_view2_readouts(s, s.cursor_day, s.refresh_view2, s.price_index);
-    }
+    if (s.view == 1) draw_labels(s, false, s.selected);
+    else draw_view2_labels(s, s.selected);
+    draw_current_readouts(s, s.cursor_day);
     refresh_highlight(s, s.selected);
     replot_panel(s, s.cursor_day, s.selected, s.view, 0, s.direction, s.price_index);
 }
@@ -192,7 +195,7 @@ void next_price_index(TimingScreen& s) {
     const int title_before = s.ws->previous_index;
     price_pane(*s.ws, s.price_index, false);
     draw_price_chart(s, s.price_index, title_before);
-    compute_zigzag(*s.ws, *s.k, *price_series(*s.ws, s.price_index).close);
+    run_computations(*s.ws, *s.k, computation_bit(Computation::zigzag), s.price_index);
     if (s.zoom_state != zoom_off || (s.selected == 12 && s.view == 2))
         replot_panel(s, s.cursor_day, s.selected, s.view, 0, s.direction, s.price_index);
 }
@@ -279,7 +282,7 @@ bool show_first_period(TimingScreen& s) {
         return false;
     }
     analyse_and_draw(s);
-    draw_view1_readouts(s, 165, s.refresh_view1);
+    draw_current_readouts(s, 165);
     refresh_highlight(s, s.selected);
     clear_computing(s);
     histogram_plot(s, s.ws->phase);
@@ -355,7 +358,7 @@ void run_key_loop(TimingScreen& s) {
             draw_price_readouts(s, s.cursor_day);
             draw_trend(s, s.cursor_day);
             if (flags.full_redraw) {
-                draw_current_readouts(s, s.cursor_day, s.view == 1 ? s.refresh_view1 : s.refresh_view2);
+                draw_current_readouts(s, s.cursor_day);
                 refresh_highlight(s, s.selected);
             } else if (s.view == 2) {
                 // Only the ZigZag follows the charted index.
@@ -436,10 +439,8 @@ int load_period(TimingScreen& s, int how) {
     else fill_box(0, 315, 510, row_y(s, 24) + (s.display_class == 0 ? 3 : 1), bg);
 
     analyse_and_draw(s);
-    bool fresh = true;
-    draw_current_readouts(s, 165, fresh);
-    if (s.view == 1) s.refresh_view1 = false;
-    else s.refresh_view2 = false;
+    (s.view == 1 ? s.refresh_view1 : s.refresh_view2) = true;  // the period is new to the view on screen
+    draw_current_readouts(s, 165);
     if (s.zoom_state != zoom_off) s.zoom_state = zoom_reloaded;
     else draw_period_date_axis(s);
 

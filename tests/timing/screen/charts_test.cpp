@@ -6,6 +6,7 @@
 #include "common/graphics/drawing.h"
 #include "common/host/screen_image.h"
 #include "tests/timing/screen/screen_fixture.h"
+#include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
 #include "timing/screen/layout.h"
@@ -372,7 +373,8 @@ TEST_F(ChartsTest, WholeScreenOfEveryBoardStaysInsideItsAreas) {
         analyse_period(*ws, djia_index);
         draw_price_chart(s, djia_index, djia_index);
         draw_price_readouts(s, 165);
-        draw_view1_readouts(s, 165, s.refresh_view1);
+        run_computations(*ws, constants, view_computations(1), djia_index);
+        draw_view1_readouts(s, 165);
         draw_trend(s, 165);
         refresh_highlight(s, s.selected);
         replot_panel(s, 165, s.selected, 1, 0, 0, djia_index);
@@ -401,13 +403,14 @@ TEST_F(ChartsTest, WholeScreenOfEveryBoardStaysInsideItsAreas) {
             // The second view with a two-line plot, and the zoomed view.
             s.view = 2;
             draw_view2_labels(s, 1);
-            draw_view2_readouts(s, 165, s.refresh_view2, djia_index);
+            run_computations(*ws, constants, view_computations(2), djia_index);
+            draw_view2_readouts(s, 165);
             replot_panel(s, 165, s.selected, 2, 0, 0, djia_index);
             EXPECT_TRUE(write_png(std::string(dir) + "/timing_screen_board" + std::to_string(board) + "_macd.png",
                                   surface_image(video())));
             s.view = 1;
             draw_labels(s, false, 12);
-            draw_view1_readouts(s, 165, s.refresh_view1);
+            draw_view1_readouts(s, 165);
             s.selected = 12;
             replot_panel(s, 150, s.selected, 1, 0, 0, djia_index);
             EXPECT_TRUE(write_png(std::string(dir) + "/timing_screen_board" + std::to_string(board) + "_zoom.png",

@@ -5,7 +5,6 @@
 #include "common/graphics/drawing.h"
 #include "common/graphics/text.h"
 #include "tests/timing/screen/screen_fixture.h"
-#include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 
 #include <limits>
@@ -227,42 +226,31 @@ TEST_F(ScreenTest, TrendWordOutsideTheFiveStatesClearsTheWord) {
     EXPECT_TRUE(pixels_of(selection).empty());
 }
 
-TEST_F(ScreenTest, ReadoutsRecomputeTheirViewOnlyWhenAsked) {
+// The readouts draw what the engine computed and compute nothing themselves.
+TEST_F(ScreenTest, ReadoutsDrawWhatTheWorkspaceHolds) {
     fill_market(*ws, 11);
     analyse_period(*ws, djia_index);
-    auto reference = std::make_unique<Workspace>(*ws);
-    compute_indicators(*reference, constants, nyse_index);
-
-    bool refresh = false;
-    draw_view1_readouts(s, 165, refresh);
-    EXPECT_EQ(ws->phase[165], 0.0f);  // nothing computed
-
-    refresh = true;
-    draw_view1_readouts(s, 165, refresh);
-    EXPECT_FALSE(refresh);
-    refresh = true;
-    draw_view2_readouts(s, 165, refresh, nyse_index);
-    EXPECT_FALSE(refresh);
-    const std::pair<const char*, WindowSeries Workspace::*> series[] = {
-        {"phase", &Workspace::phase},       {"va_pct", &Workspace::va_pct},     {"obv_pct", &Workspace::obv_pct},
-        {"ad_osc", &Workspace::ad_osc},     {"ad_line", &Workspace::ad_line},   {"sum_index", &Workspace::sum_index},
-        {"stoch", &Workspace::stoch},       {"stoch_sd", &Workspace::stoch_sd}, {"adx_n", &Workspace::adx_n},
-        {"adxr_n", &Workspace::adxr_n},     {"money_flow", &Workspace::money_flow}, {"hi_lo", &Workspace::hi_lo},
-        {"macdi", &Workspace::macdi},       {"vol_osc", &Workspace::vol_osc},   {"trin", &Workspace::trin},
-        {"dm_index", &Workspace::dm_index}, {"pvi_avg", &Workspace::pvi_avg},   {"nvi", &Workspace::nvi},
-        {"zigzag", &Workspace::zigzag},
-    };
-    for (const auto& [name, member] : series) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ((*ws).*member, (*reference).*member);
-    }
+    ws->phase[165] = 12.5f;
+    ws->macdi[165] = -3.25f;
+    auto row7 = [] { return grab(69 * 8, 14 * 7 - 12, 639, 14 * 7); };
+    draw_view1_readouts(s, 165);
+    const auto phase = row7();
+    draw_view2_readouts(s, 165);
+    const auto macdi = row7();
+    EXPECT_EQ(ws->phase[165], 12.5f);  // nothing computed over what was there
+    EXPECT_EQ(ws->va_pct[165], 0.0f);
+    EXPECT_EQ(ws->zigzag[165], 0.0f);
+    clear_screen();
+    value_cell(s, 7, 70, data, 12.5f, 9);
+    EXPECT_EQ(row7(), phase);
+    value_cell(s, 7, 70, data, -3.25f, 9);
+    EXPECT_EQ(row7(), macdi);
 }
 
 TEST_F(ScreenTest, VolumeShowsMillionsAndTheAdLineAWholeNumber) {
     ws->total_volume[180 + 100] = 123456;
     ws->ad_line[100] = -1234.7f;
-    bool refresh = false;
-    draw_view1_readouts(s, 100, refresh);
+    draw_view1_readouts(s, 100);
     const auto volume = grab(69 * 8, 14 * 8 - 12, 639, 14 * 8);
     const auto ad_line = grab(69 * 8, 14 * 12 - 12, 639, 14 * 12);
     clear_screen();
