@@ -296,28 +296,29 @@ bool run_dialog(TimingScreen& s, const IndicatorEntry& e) {
     return days_dialog(s, first);
 }
 
-void show_readout(TimingScreen& s, const IndicatorEntry& e, int day, int selected) {
+// The new readout of the selected indicator, e, for the cursor day.
+void show_readout(TimingScreen& s, const IndicatorEntry& e) {
     if (e.constants[0] == constant::zoom_days) return;
     const int row = e.number + 6;
     // The labels of VA%, OBV% and Stoc carry their day counts.
     if (e.label_days >= 0) {
         build_period_labels(s);
-        draw_labels(s, false, selected);
+        draw_labels(s, false);
     }
-    if (e.constants[0] == constant::volidx_days) draw_volume_index_average(s, row, day);
-    else draw_indicator_readout(s, e.view, row, day);
+    if (e.constants[0] == constant::volidx_days) draw_volume_index_average(s, row);
+    else draw_indicator_readout(s, row);
 }
 
 }  // namespace
 
 // [SECTION] edit_constants
 
-int edit_constants(TimingScreen& s, int day, int selected, int view, int direction, int price_index) {
+int edit_constants(TimingScreen& s) {
     Strip strip = strip_of(s);
     save_strip(strip);
     clear_strip(strip);
 
-    const IndicatorEntry* e = find_indicator(view, selected);
+    const IndicatorEntry* e = find_indicator(s.view, s.selected);
     bool changed = false;
     if (e == nullptr || e->constants[0] < 0) {
         say(s, 16, "This indicator has no constants. Press any key to continue.", colour_scheme.screen_fg);
@@ -330,8 +331,8 @@ int edit_constants(TimingScreen& s, int day, int selected, int view, int directi
     if (changed) {
         say(s, 224, "Computing ......", colour_scheme.plot_data);
         // What the constants feed; the zoomed view takes its constant when it is next drawn.
-        run_computations(*s.ws, *s.k, computation_bit(e->computation), price_index);
-        show_readout(s, *e, day, selected);
+        run_computations(*s.ws, *s.k, computation_bit(e->computation), s.price_index);
+        show_readout(s, *e);
     }
 
     if (changed && s.zoom_state != zoom_off) {
@@ -341,6 +342,6 @@ int edit_constants(TimingScreen& s, int day, int selected, int view, int directi
     } else if (!strip.under.empty()) {
         restore_box(strip.x0, strip.y0, strip.under.data(), 1);
     }
-    draw_direction_arrow(s, direction);
+    draw_direction_arrow(s);
     return changed ? 1 : 0;
 }
