@@ -6,6 +6,7 @@
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
 #include "timing/engine/rating.h"
+#include "timing/engine/trend.h"
 #include "timing/history_loader.h"
 #include "timing/series_table.h"
 #include "tools/kel/kel_analyse.h"

@@ -9,6 +9,7 @@
 #include "timing/engine/indicator_table.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/series_math.h"
+#include "timing/engine/trend.h"
 #include "timing/screen/charts.h"
 
 #include <algorithm>
@@ -260,12 +261,13 @@ void draw_view2_readouts(TimingScreen& s) {
 
 void draw_trend(TimingScreen& s) {
     const int d = s.cursor_day;
-    static const char* const words[] = {"   no trend", "    weak up", "  strong up", "  weak down", "strong down"};
     fill_size(col_x(s, 68), row_y(s, 22) + 1, col_x(s, 11), px(s.cell_height - 1), bg());
     if (d < 0 || d >= window_slots) return;
-    const int state = s.ws->trend_state[slot(d)];
-    const char* word = state >= 1 && state <= 5 ? words[state - 1] : "";
-    text_at(word, selection_colour(), col_x(s, 68), row_y(s, 22));
+    // The word right-aligned in its eleven cells; no word for a state outside the five.
+    const char* word = trend_word(s.ws->trend_state[slot(d)]);
+    char text[12];
+    std::snprintf(text, sizeof text, word[0] != '\0' ? "%11s" : "%s", word);
+    text_at(text, selection_colour(), col_x(s, 68), row_y(s, 22));
 }
 
 // [SECTION] Highlight frame

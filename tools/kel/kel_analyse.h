@@ -52,6 +52,3 @@ bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error);
 
 // The ratings of the last `days` displayed days, as the screen shows them.
 void write_rating_table(const Analysis& a, int days, std::FILE* out);
-
-// The trend word of a trend state (1 to 5), "" for any other value.
-const char* trend_word(int state);

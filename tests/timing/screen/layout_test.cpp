@@ -220,12 +220,18 @@ TEST_F(ScreenTest, PeriodLabelsShowTheConstantsInDecimal) {
     EXPECT_STREQ(s.period_labels[2].data(), "165d Stoc");
 }
 
-TEST_F(ScreenTest, TrendWordOutsideTheFiveStatesClearsTheWord) {
+TEST_F(ScreenTest, TrendWordStandsRightAlignedAndOutsideTheFiveStatesClearsTheWord) {
     const int area_top = 14 * 21 + 2, area_bottom = 14 * 22;
     ws->trend_state[50] = 3;
     s.cursor_day = 50;
     draw_trend(s);
     EXPECT_FALSE(pixels_of(selection, 544, area_top, 639, area_bottom).empty());
+    // "  strong up" in the eleven cells from column 68: the same pixels as the word
+    // drawn two cells further right.
+    const auto word = pixels_of(selection);
+    clear_screen();
+    draw_text(0, "strong up", selection, 70 * 8, 14 * 22);
+    EXPECT_EQ(pixels_of(selection), word);
     ws->trend_state[51] = 9;
     s.cursor_day = 51;
     draw_trend(s);
