@@ -22,13 +22,7 @@ namespace {
 void report(const char* text) {
     ColourPair c = input_colours();
     if (c.fg == c.bg) c = {0, 7};
-    set_cursor(message_row, 0);
-    put_cells(text_columns, ' ', c.fg, c.bg);
-    put_text_centred(text, c.fg, c.bg);
-    beep();
-    flush_keys();
-    int code = 0;
-    (void)read_key(&code);
+    notice_and_wait(text, c.fg, c.bg);
     set_cursor(message_row, 0);
     put_cells(text_columns, ' ', colour_scheme.screen_fg, colour_scheme.screen_bg);
 }

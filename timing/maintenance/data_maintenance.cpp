@@ -321,12 +321,7 @@ void data_maintenance() {
     if (handle < 0 && !history_open_problem().empty()) {
         // The file is there but is no history that can be read: say what is wrong with it.
         const ColourPair in = input_colours();
-        beep();
-        set_cursor(message_row, 0);
-        put_cells(text_columns, ' ', in.fg, in.bg);
-        put_text_at(message_row, 0, in.fg, in.bg, history_open_problem().substr(0, text_columns).c_str());
-        int code = 0;
-        read_key(&code);
+        notice_and_wait(history_open_problem().c_str(), in.fg, in.bg);
         return;
     }
     if (handle < 0) {
@@ -414,12 +409,7 @@ void data_maintenance() {
 
     if (close_history(handle, last_date, raise_known ? raise_to : last_date) < 0) {
         const ColourPair in = input_colours();
-        beep();
-        set_cursor(message_row, 0);
-        put_cells(text_columns, ' ', in.fg, in.bg);
-        put_text_centred("KEL.HST could not be updated with the last date entered. Press any key.", in.fg, in.bg);
-        int code = 0;
-        read_key(&code);
+        notice_and_wait("KEL.HST could not be updated with the last date entered. Press any key.", in.fg, in.bg);
     }
     free_field_buffers(fields, field_count);
 }
