@@ -14,46 +14,37 @@ namespace {
 
 struct HolidayField {
     const char* label;
-    int16_t up, right, down, left;  // holiday entries 0 to 9
-    uint16_t help_number;
-    const char* prompt;
+    FieldSpec field;  // holiday entry e on row 3 + e, linked to entries 0 to 9
 };
 
 constexpr int holiday_count = 10;
 constexpr int last_holiday = 9;
 constexpr int value_column = 47;
-constexpr int first_row = 3;
 
 constexpr HolidayField holiday_fields[holiday_count] = {
-    {"New Year's Day", 0, 1, 1, 0, 17, "Enter date the Exchanges are closed for New Year's Day."},
-    {"Washington's Birthday", 0, 2, 2, 0, 17, "Enter date the Exchanges are closed for Washington's Birthday."},
-    {"Good Friday", 1, 3, 3, 1, 17, "Enter date the Exchanges are closed for Good Friday."},
-    {"Memorial Day", 2, 4, 4, 2, 17, "Enter date the Exchanges are closed for Memorial Day."},
-    {"Independence Day", 3, 5, 5, 3, 17, "Enter date the Exchanges are closed for Independence Day."},
-    {"Labor Day", 4, 6, 6, 4, 17, "Enter date the Exchanges are closed for Labor Day."},
-    {"Thanksgiving Day", 5, 7, 7, 5, 17, "Enter date the Exchanges are closed for Thanksgiving Day."},
-    {"Christmas Day", 6, 8, 8, 6, 17, "Enter date the Exchanges are closed for Christmas Day."},
-    {"Other", 7, 9, 9, 7, 18, "Enter date the Exchanges are closed if other than those above."},
-    {"Other", 8, 9, 9, 8, 18, "Enter date the Exchanges are closed if other than those above."},
+    // label, {row, column, links up, right, down and left, required, length, type, help,
+    //         choices, maximum, minimum, prompt}
+    {"New Year's Day", {3, value_column, 0, 1, 1, 0, 0, 9, 'D', 17, "", "", "",
+                        "Enter date the Exchanges are closed for New Year's Day."}},
+    {"Washington's Birthday", {4, value_column, 0, 2, 2, 0, 0, 9, 'D', 17, "", "", "",
+                               "Enter date the Exchanges are closed for Washington's Birthday."}},
+    {"Good Friday", {5, value_column, 1, 3, 3, 1, 0, 9, 'D', 17, "", "", "",
+                     "Enter date the Exchanges are closed for Good Friday."}},
+    {"Memorial Day", {6, value_column, 2, 4, 4, 2, 0, 9, 'D', 17, "", "", "",
+                      "Enter date the Exchanges are closed for Memorial Day."}},
+    {"Independence Day", {7, value_column, 3, 5, 5, 3, 0, 9, 'D', 17, "", "", "",
+                          "Enter date the Exchanges are closed for Independence Day."}},
+    {"Labor Day", {8, value_column, 4, 6, 6, 4, 0, 9, 'D', 17, "", "", "",
+                   "Enter date the Exchanges are closed for Labor Day."}},
+    {"Thanksgiving Day", {9, value_column, 5, 7, 7, 5, 0, 9, 'D', 17, "", "", "",
+                          "Enter date the Exchanges are closed for Thanksgiving Day."}},
+    {"Christmas Day", {10, value_column, 6, 8, 8, 6, 0, 9, 'D', 17, "", "", "",
+                       "Enter date the Exchanges are closed for Christmas Day."}},
+    {"Other", {11, value_column, 7, 9, 9, 7, 0, 9, 'D', 18, "", "", "",
+               "Enter date the Exchanges are closed if other than those above."}},
+    {"Other", {12, value_column, 8, 9, 9, 8, 0, 9, 'D', 18, "", "", "",
+               "Enter date the Exchanges are closed if other than those above."}},
 };
-
-void build_fields(field_def* fields) {
-    for (int e = 0; e < holiday_count; ++e) {
-        const HolidayField& h = holiday_fields[e];
-        field_def& f = fields[e];
-        f = field_def{};
-        f.row = static_cast<int16_t>(first_row + e);
-        f.column = value_column;
-        f.link_up = h.up;
-        f.link_right = h.right;
-        f.link_down = h.down;
-        f.link_left = h.left;
-        f.length = 9;
-        f.type = 'D';
-        f.help_number = h.help_number;
-        f.prompt = h.prompt;
-    }
-}
 
 // The date text of a holiday entry, or "" for no date.
 const char* entry_text(int e) {
@@ -69,11 +60,12 @@ void edit_holidays() {
     clear_screen(text.fg, text.bg);
     draw_box(1, 14, 15, 63, 3, frame.fg, frame.bg, title_colour(), " Holiday Designation ");
     for (int e = 0; e < holiday_count; ++e) {
-        put_text_at(first_row + e, 23, text.fg, text.bg, holiday_fields[e].label);
-        put_text_at(first_row + e, value_column, data.fg, data.bg, entry_text(e));
+        const HolidayField& h = holiday_fields[e];
+        put_text_at(h.field.row, 23, text.fg, text.bg, h.label);
+        put_text_at(h.field.row, value_column, data.fg, data.bg, entry_text(e));
     }
     field_def fields[holiday_count];
-    build_fields(fields);
+    for (int e = 0; e < holiday_count; ++e) fields[e] = make_field(holiday_fields[e].field);
     allocate_field_buffers(fields, holiday_count);
 
     int k = 0;

@@ -136,6 +136,34 @@ void check_typing(FieldEditorTest& test, const TypingCase& c) {
     EXPECT_EQ(e.beeps, c.beeps);
 }
 
+// Every fact of a screen's table row reaches the field; the rest of the field starts
+// empty (no buffers, no mask of its own, no value).
+TEST(MakeField, TakesEveryFactOfItsTableRow) {
+    constexpr FieldSpec spec{3, 47, 1, 2, 3, 4, 1, 15, 'C', 9, "YN", "99", "10", "Enter it.", 1};
+    const field_def f = make_field(spec);
+    EXPECT_EQ(f.row, 3);
+    EXPECT_EQ(f.column, 47);
+    EXPECT_EQ(f.link_up, 1);
+    EXPECT_EQ(f.link_right, 2);
+    EXPECT_EQ(f.link_down, 3);
+    EXPECT_EQ(f.link_left, 4);
+    EXPECT_EQ(f.required, 1);
+    EXPECT_EQ(f.length, 15);
+    EXPECT_EQ(f.type, 'C');
+    EXPECT_EQ(f.help_number, 9);
+    EXPECT_STREQ(f.choices, "YN");
+    EXPECT_STREQ(f.maximum, "99");
+    EXPECT_STREQ(f.minimum, "10");
+    EXPECT_STREQ(f.prompt, "Enter it.");
+    EXPECT_EQ(f.masked, 1);
+    EXPECT_EQ(f.result, nullptr);
+    EXPECT_EQ(f.initial, nullptr);
+    EXPECT_STREQ(f.mask, "");
+    EXPECT_STREQ(f.position_types, "");
+    EXPECT_EQ(f.value, 0);
+    EXPECT_EQ(f.date_mask_text[0], '\0');
+}
+
 TEST_F(FieldEditorTest, TypingEachTypeOfField) {
     const TypingCase cases[] = {
         {"money with separators", {'M', 10}, "12345.67 Enter", "12345.67", "12,345.67", 13, 0, 0},
