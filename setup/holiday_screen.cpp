@@ -6,7 +6,7 @@
 #include "common/forms/field_editor.h"
 #include "common/help/parameter_loader.h"
 #include "common/tui/text_screen.h"
-#include "setup/setup_main.h"
+#include "setup/form_steps.h"
 
 #include <cstring>
 

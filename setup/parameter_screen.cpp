@@ -6,7 +6,7 @@
 #include "common/host/dos_files.h"
 #include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
-#include "setup/setup_main.h"
+#include "setup/form_steps.h"
 
 #include <algorithm>
 #include <cstring>
