@@ -14,36 +14,32 @@ namespace {
 
 struct HolidayField {
     const char* label;
-    FieldSpec field;  // holiday entry e on row 3 + e, linked to entries 0 to 9
+    FieldSpec field;  // entry e stands on row 3 + e; its links name entries 0 to 9
 };
 
 constexpr int holiday_count = 10;
 constexpr int last_holiday = 9;
 constexpr int value_column = 47;
 
+// The date field of a holiday entry: nine cells in the value column.
+constexpr FieldSpec date_of(int16_t row, int16_t up, int16_t right, int16_t down, int16_t left, uint16_t help,
+                            const char* prompt) {
+    return {row, value_column, up, right, down, left, 0, 9, 'D', help, "", "", "", prompt};
+}
+
 constexpr HolidayField holiday_fields[holiday_count] = {
-    // label, {row, column, links up, right, down and left, required, length, type, help,
-    //         choices, maximum, minimum, prompt}
-    {"New Year's Day", {3, value_column, 0, 1, 1, 0, 0, 9, 'D', 17, "", "", "",
-                        "Enter date the Exchanges are closed for New Year's Day."}},
-    {"Washington's Birthday", {4, value_column, 0, 2, 2, 0, 0, 9, 'D', 17, "", "", "",
-                               "Enter date the Exchanges are closed for Washington's Birthday."}},
-    {"Good Friday", {5, value_column, 1, 3, 3, 1, 0, 9, 'D', 17, "", "", "",
-                     "Enter date the Exchanges are closed for Good Friday."}},
-    {"Memorial Day", {6, value_column, 2, 4, 4, 2, 0, 9, 'D', 17, "", "", "",
-                      "Enter date the Exchanges are closed for Memorial Day."}},
-    {"Independence Day", {7, value_column, 3, 5, 5, 3, 0, 9, 'D', 17, "", "", "",
-                          "Enter date the Exchanges are closed for Independence Day."}},
-    {"Labor Day", {8, value_column, 4, 6, 6, 4, 0, 9, 'D', 17, "", "", "",
-                   "Enter date the Exchanges are closed for Labor Day."}},
-    {"Thanksgiving Day", {9, value_column, 5, 7, 7, 5, 0, 9, 'D', 17, "", "", "",
-                          "Enter date the Exchanges are closed for Thanksgiving Day."}},
-    {"Christmas Day", {10, value_column, 6, 8, 8, 6, 0, 9, 'D', 17, "", "", "",
-                       "Enter date the Exchanges are closed for Christmas Day."}},
-    {"Other", {11, value_column, 7, 9, 9, 7, 0, 9, 'D', 18, "", "", "",
-               "Enter date the Exchanges are closed if other than those above."}},
-    {"Other", {12, value_column, 8, 9, 9, 8, 0, 9, 'D', 18, "", "", "",
-               "Enter date the Exchanges are closed if other than those above."}},
+    // label, date_of(row, links up, right, down and left, help, prompt)
+    {"New Year's Day", date_of(3, 0, 1, 1, 0, 17, "Enter date the Exchanges are closed for New Year's Day.")},
+    {"Washington's Birthday",
+     date_of(4, 0, 2, 2, 0, 17, "Enter date the Exchanges are closed for Washington's Birthday.")},
+    {"Good Friday", date_of(5, 1, 3, 3, 1, 17, "Enter date the Exchanges are closed for Good Friday.")},
+    {"Memorial Day", date_of(6, 2, 4, 4, 2, 17, "Enter date the Exchanges are closed for Memorial Day.")},
+    {"Independence Day", date_of(7, 3, 5, 5, 3, 17, "Enter date the Exchanges are closed for Independence Day.")},
+    {"Labor Day", date_of(8, 4, 6, 6, 4, 17, "Enter date the Exchanges are closed for Labor Day.")},
+    {"Thanksgiving Day", date_of(9, 5, 7, 7, 5, 17, "Enter date the Exchanges are closed for Thanksgiving Day.")},
+    {"Christmas Day", date_of(10, 6, 8, 8, 6, 17, "Enter date the Exchanges are closed for Christmas Day.")},
+    {"Other", date_of(11, 7, 9, 9, 7, 18, "Enter date the Exchanges are closed if other than those above.")},
+    {"Other", date_of(12, 8, 9, 9, 8, 18, "Enter date the Exchanges are closed if other than those above.")},
 };
 
 // The date text of a holiday entry, or "" for no date.

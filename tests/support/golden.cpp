@@ -1,8 +1,7 @@
 #include "tests/support/golden.h"
 
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
-
-#include <stb_image.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,21 +9,8 @@
 
 namespace {
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    bool loaded() const { return width > 0; }
-    bool operator==(const Pixels&) const = default;
-};
-
-Pixels decode(const std::string& path) {
-    Pixels p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (data == nullptr) return Pixels{};
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3);
-    stbi_image_free(data);
-    return p;
+bool same_pixels(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
 }
 
 // The verdict on one comparison, with the -ACTUAL file kept or removed to match it:
@@ -65,12 +51,12 @@ std::string actual_name(const std::string& name) {
 
 ::testing::AssertionResult picture_matches_golden(const std::string& name, const std::string& png_path,
                                                   const std::string& folder) {
-    const Pixels produced = decode(png_path);
+    const Picture produced = load_png(png_path);
     if (!produced.loaded()) return ::testing::AssertionFailure() << "the picture " << png_path << " cannot be read";
     const std::string golden = folder + name;
     const std::string actual_path = folder + actual_name(name);
     const bool exists = std::filesystem::is_regular_file(golden);
-    return verdict(exists, exists && decode(golden) == produced, golden, actual_path, [&] {
+    return verdict(exists, exists && same_pixels(load_png(golden), produced), golden, actual_path, [&] {
         std::error_code ec;
         std::filesystem::copy_file(png_path, actual_path, std::filesystem::copy_options::overwrite_existing, ec);
     });

@@ -7,7 +7,6 @@
 #include "common/graphics/drawing.h"
 #include "common/graphics/text.h"
 #include "timing/engine/indicator_table.h"
-#include "timing/engine/price_pane.h"
 #include "timing/engine/series_math.h"
 #include "timing/engine/trend.h"
 #include "timing/screen/charts.h"

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -139,29 +140,16 @@ void check_typing(FieldEditorTest& test, const TypingCase& c) {
 // Every fact of a screen's table row reaches the field; the rest of the field starts
 // empty (no buffers, no mask of its own, no value).
 TEST(MakeField, TakesEveryFactOfItsTableRow) {
-    constexpr FieldSpec spec{3, 47, 1, 2, 3, 4, 1, 15, 'C', 9, "YN", "99", "10", "Enter it.", 1};
-    const field_def f = make_field(spec);
-    EXPECT_EQ(f.row, 3);
-    EXPECT_EQ(f.column, 47);
-    EXPECT_EQ(f.link_up, 1);
-    EXPECT_EQ(f.link_right, 2);
-    EXPECT_EQ(f.link_down, 3);
-    EXPECT_EQ(f.link_left, 4);
-    EXPECT_EQ(f.required, 1);
-    EXPECT_EQ(f.length, 15);
-    EXPECT_EQ(f.type, 'C');
-    EXPECT_EQ(f.help_number, 9);
-    EXPECT_STREQ(f.choices, "YN");
-    EXPECT_STREQ(f.maximum, "99");
-    EXPECT_STREQ(f.minimum, "10");
-    EXPECT_STREQ(f.prompt, "Enter it.");
-    EXPECT_EQ(f.masked, 1);
-    EXPECT_EQ(f.result, nullptr);
-    EXPECT_EQ(f.initial, nullptr);
-    EXPECT_STREQ(f.mask, "");
-    EXPECT_STREQ(f.position_types, "");
-    EXPECT_EQ(f.value, 0);
-    EXPECT_EQ(f.date_mask_text[0], '\0');
+    using Facts = std::tuple<int, int, int, int, int, int, int, int, char, int, std::string, std::string,
+                             std::string, std::string, int>;
+    const auto facts = [](const field_def& f) {
+        return Facts{f.row,  f.column,      f.link_up, f.link_right, f.link_down, f.link_left, f.required, f.length,
+                     f.type, f.help_number, f.choices, f.maximum,    f.minimum,   f.prompt,    f.masked};
+    };
+    const field_def f = make_field({3, 47, 1, 2, 3, 4, 1, 15, 'C', 9, "YN", "99", "10", "Enter it.", 1});
+    EXPECT_EQ(facts(f), (Facts{3, 47, 1, 2, 3, 4, 1, 15, 'C', 9, "YN", "99", "10", "Enter it.", 1}));
+    EXPECT_TRUE(f.result == nullptr && f.initial == nullptr && f.value == 0);
+    EXPECT_EQ(std::string(f.mask) + f.position_types + f.date_mask_text, "");
 }
 
 TEST_F(FieldEditorTest, TypingEachTypeOfField) {
