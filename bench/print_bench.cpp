@@ -60,11 +60,12 @@ void BM_PrintChartStream(benchmark::State& state) {
     for (auto _ : state) {
         if (load_print_history(*ws, end_date) != load_ok) state.SkipWithError("the load failed");
         compute_print_graphs(*ws, *g);
-        section_counter = 0;
+        int section_counter = 0;
         const std::span<const int16_t> dates(ws->day_date.data(), print_slots);
         for (int graph = 0; graph < print_graph_count; ++graph) {
             draw_print_graph(*ws, *g, graph, *b);
-            print_chart(*b, ws->day_date[first_day_slot], print_graph_bands(graph), ws->chart_close[print_slots - 1]);
+            print_chart(*b, ws->day_date[first_day_slot], print_graph_bands(graph), ws->chart_close[print_slots - 1],
+                        section_counter);
             if (graph == 0 || graph == 6) print_month_letters(ws->day_date[first_day_slot], dates);
         }
         printer_ff();

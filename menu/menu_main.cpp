@@ -56,16 +56,7 @@ void draw_menu_screen(Menu& menu) {
 }
 
 // A message on the message line, with a beep, until a key is pressed.
-void tell(const char* text) {
-    const ColourScheme& c = colour_scheme;
-    set_cursor(message_row, 0);
-    put_cells(text_columns, ' ', c.text_bold_fg, c.text_bold_bg);
-    put_text_centred(text, c.text_bold_fg, c.text_bold_bg);
-    beep();
-    flush_keys();
-    int code = 0;
-    (void)read_key(&code);
-}
+void tell(const char* text) { notice_and_wait(text, colour_scheme.text_bold_fg, colour_scheme.text_bold_bg); }
 
 int run(const std::vector<std::string>& args) {
     const int status = host_run_program(args);

@@ -6,7 +6,7 @@
 #include "common/forms/field_editor.h"
 #include "common/help/parameter_loader.h"
 #include "common/tui/text_screen.h"
-#include "setup/setup_main.h"
+#include "setup/form_steps.h"
 
 #include <cstring>
 
@@ -14,46 +14,33 @@ namespace {
 
 struct HolidayField {
     const char* label;
-    int16_t up, right, down, left;  // holiday entries 0 to 9
-    uint16_t help_number;
-    const char* prompt;
+    FieldSpec field;  // entry e stands on row 3 + e; its links name entries 0 to 9
 };
 
 constexpr int holiday_count = 10;
 constexpr int last_holiday = 9;
 constexpr int value_column = 47;
-constexpr int first_row = 3;
+
+// The date field of a holiday entry: nine cells in the value column.
+constexpr FieldSpec date_of(int16_t row, int16_t up, int16_t right, int16_t down, int16_t left, uint16_t help,
+                            const char* prompt) {
+    return {row, value_column, up, right, down, left, 0, 9, 'D', help, "", "", "", prompt};
+}
 
 constexpr HolidayField holiday_fields[holiday_count] = {
-    {"New Year's Day", 0, 1, 1, 0, 17, "Enter date the Exchanges are closed for New Year's Day."},
-    {"Washington's Birthday", 0, 2, 2, 0, 17, "Enter date the Exchanges are closed for Washington's Birthday."},
-    {"Good Friday", 1, 3, 3, 1, 17, "Enter date the Exchanges are closed for Good Friday."},
-    {"Memorial Day", 2, 4, 4, 2, 17, "Enter date the Exchanges are closed for Memorial Day."},
-    {"Independence Day", 3, 5, 5, 3, 17, "Enter date the Exchanges are closed for Independence Day."},
-    {"Labor Day", 4, 6, 6, 4, 17, "Enter date the Exchanges are closed for Labor Day."},
-    {"Thanksgiving Day", 5, 7, 7, 5, 17, "Enter date the Exchanges are closed for Thanksgiving Day."},
-    {"Christmas Day", 6, 8, 8, 6, 17, "Enter date the Exchanges are closed for Christmas Day."},
-    {"Other", 7, 9, 9, 7, 18, "Enter date the Exchanges are closed if other than those above."},
-    {"Other", 8, 9, 9, 8, 18, "Enter date the Exchanges are closed if other than those above."},
+    // label, date_of(row, links up, right, down and left, help, prompt)
+    {"New Year's Day", date_of(3, 0, 1, 1, 0, 17, "Enter date the Exchanges are closed for New Year's Day.")},
+    {"Washington's Birthday",
+     date_of(4, 0, 2, 2, 0, 17, "Enter date the Exchanges are closed for Washington's Birthday.")},
+    {"Good Friday", date_of(5, 1, 3, 3, 1, 17, "Enter date the Exchanges are closed for Good Friday.")},
+    {"Memorial Day", date_of(6, 2, 4, 4, 2, 17, "Enter date the Exchanges are closed for Memorial Day.")},
+    {"Independence Day", date_of(7, 3, 5, 5, 3, 17, "Enter date the Exchanges are closed for Independence Day.")},
+    {"Labor Day", date_of(8, 4, 6, 6, 4, 17, "Enter date the Exchanges are closed for Labor Day.")},
+    {"Thanksgiving Day", date_of(9, 5, 7, 7, 5, 17, "Enter date the Exchanges are closed for Thanksgiving Day.")},
+    {"Christmas Day", date_of(10, 6, 8, 8, 6, 17, "Enter date the Exchanges are closed for Christmas Day.")},
+    {"Other", date_of(11, 7, 9, 9, 7, 18, "Enter date the Exchanges are closed if other than those above.")},
+    {"Other", date_of(12, 8, 9, 9, 8, 18, "Enter date the Exchanges are closed if other than those above.")},
 };
-
-void build_fields(field_def* fields) {
-    for (int e = 0; e < holiday_count; ++e) {
-        const HolidayField& h = holiday_fields[e];
-        field_def& f = fields[e];
-        f = field_def{};
-        f.row = static_cast<int16_t>(first_row + e);
-        f.column = value_column;
-        f.link_up = h.up;
-        f.link_right = h.right;
-        f.link_down = h.down;
-        f.link_left = h.left;
-        f.length = 9;
-        f.type = 'D';
-        f.help_number = h.help_number;
-        f.prompt = h.prompt;
-    }
-}
 
 // The date text of a holiday entry, or "" for no date.
 const char* entry_text(int e) {
@@ -69,11 +56,12 @@ void edit_holidays() {
     clear_screen(text.fg, text.bg);
     draw_box(1, 14, 15, 63, 3, frame.fg, frame.bg, title_colour(), " Holiday Designation ");
     for (int e = 0; e < holiday_count; ++e) {
-        put_text_at(first_row + e, 23, text.fg, text.bg, holiday_fields[e].label);
-        put_text_at(first_row + e, value_column, data.fg, data.bg, entry_text(e));
+        const HolidayField& h = holiday_fields[e];
+        put_text_at(h.field.row, 23, text.fg, text.bg, h.label);
+        put_text_at(h.field.row, value_column, data.fg, data.bg, entry_text(e));
     }
     field_def fields[holiday_count];
-    build_fields(fields);
+    for (int e = 0; e < holiday_count; ++e) fields[e] = make_field(holiday_fields[e].field);
     allocate_field_buffers(fields, holiday_count);
 
     int k = 0;

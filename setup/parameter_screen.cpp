@@ -6,7 +6,7 @@
 #include "common/host/dos_files.h"
 #include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
-#include "setup/setup_main.h"
+#include "setup/form_steps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,43 +15,36 @@
 
 namespace {
 
+constexpr int value_column = 47;
+
 struct ParameterField {
     const char* label;  // nullptr: the unlabelled flags
-    int16_t row;
-    int16_t up, right, down, left;
-    uint16_t required, length;
-    char type;
-    uint16_t help_number;
-    const char* choices;
-    const char* maximum;
-    const char* minimum;
-    const char* prompt;
+    FieldSpec field;    // the two passwords are masked
 };
 
 // The data path takes the file's fourteen characters, so a path the file holds is
 // never cut short by a save from this screen.
 constexpr ParameterField parameter_fields[parameter_field_count] = {
-    {"data path", 3, 0, 1, 1, 0, 1, 15, 'A', 8, "", "", "", "Enter path where data is located.  Press F1 for Help."},
-    {"graphics board type", 4, 0, 2, 2, 0, 0, 4, 'U', 4, "", "", "", "Enter code for your graphics board.  Press F1 for details."},
-    {"printer type", 5, 1, 3, 3, 1, 0, 4, 'U', 9, "", "", "", "Enter code for your printer.  Press F1 for details."},
-    {"communications port", 9, 2, 4, 4, 2, 0, 5, 'U', 5, "", "", "", "Enter COM1 or COM2 for your communication port."},
-    {"modem baud rate", 10, 3, 5, 5, 3, 0, 5, 'I', 6, "", "2400", "300", "Enter your baud rate."},
-    {"phone number", 11, 4, 6, 6, 4, 0, 15, 'U', 10, "", "", "", "Enter local network phone number.  Press F1 for Help."},
-    {"Dial/Data user I.D.", 12, 5, 7, 7, 5, 0, 7, 'U', 11, "", "", "", "Enter your Hale Systems User I.D.  Press F1 for details."},
-    {"Dial/Data password", 13, 6, 8, 8, 6, 0, 7, 'U', 12, "", "", "", "Enter your Hale Systems Password."},
-    {"Dial/Data charge code", 14, 7, 9, 9, 7, 0, 3, 'U', 13, "", "", "", "Enter your Hale Systems Charge Code."},
-    {"Dow Jones password", 15, 8, 10, 10, 8, 0, 11, 'U', 14, "", "", "", "Enter your Dow Jones Password.  Press F1 for details."},
-    {"network code", 16, 9, 11, 11, 9, 0, 2, 'C', 7, "ABCDEFG", "", "", "Enter network code.  Press F1 for explanation."},
-    {nullptr, 20, 10, 12, 12, 10, 0, 2, 'C', 15, "YNyn", "", "", "Enter 'Y' to modify screen colors. For use with color systems only."},
-    {nullptr, 21, 11, 12, 12, 11, 0, 2, 'C', 16, "YNyn", "", "", "Enter 'Y' to modify holiday dates."},
+    // label, {row, column, links up, right, down and left, required, length, type, help,
+    //         choices, maximum, minimum, prompt, masked}
+    {"data path", {3, value_column, 0, 1, 1, 0, 1, 15, 'A', 8, "", "", "", "Enter path where data is located.  Press F1 for Help."}},
+    {"graphics board type", {4, value_column, 0, 2, 2, 0, 0, 4, 'U', 4, "", "", "", "Enter code for your graphics board.  Press F1 for details."}},
+    {"printer type", {5, value_column, 1, 3, 3, 1, 0, 4, 'U', 9, "", "", "", "Enter code for your printer.  Press F1 for details."}},
+    {"communications port", {9, value_column, 2, 4, 4, 2, 0, 5, 'U', 5, "", "", "", "Enter COM1 or COM2 for your communication port."}},
+    {"modem baud rate", {10, value_column, 3, 5, 5, 3, 0, 5, 'I', 6, "", "2400", "300", "Enter your baud rate."}},
+    {"phone number", {11, value_column, 4, 6, 6, 4, 0, 15, 'U', 10, "", "", "", "Enter local network phone number.  Press F1 for Help."}},
+    {"Dial/Data user I.D.", {12, value_column, 5, 7, 7, 5, 0, 7, 'U', 11, "", "", "", "Enter your Hale Systems User I.D.  Press F1 for details."}},
+    {"Dial/Data password", {13, value_column, 6, 8, 8, 6, 0, 7, 'U', 12, "", "", "", "Enter your Hale Systems Password.", 1}},
+    {"Dial/Data charge code", {14, value_column, 7, 9, 9, 7, 0, 3, 'U', 13, "", "", "", "Enter your Hale Systems Charge Code."}},
+    {"Dow Jones password", {15, value_column, 8, 10, 10, 8, 0, 11, 'U', 14, "", "", "", "Enter your Dow Jones Password.  Press F1 for details.", 1}},
+    {"network code", {16, value_column, 9, 11, 11, 9, 0, 2, 'C', 7, "ABCDEFG", "", "", "Enter network code.  Press F1 for explanation."}},
+    {nullptr, {20, value_column, 10, 12, 12, 10, 0, 2, 'C', 15, "YNyn", "", "", "Enter 'Y' to modify screen colors. For use with color systems only."}},
+    {nullptr, {21, value_column, 11, 12, 12, 11, 0, 2, 'C', 16, "YNyn", "", "", "Enter 'Y' to modify holiday dates."}},
 };
 
-constexpr int value_column = 47;
 constexpr int last_shown = 10;
-constexpr int dialdata_password_entry = 7;
-constexpr int dowjones_password_entry = 9;
 
-bool is_password(int entry) { return entry == dialdata_password_entry || entry == dowjones_password_entry; }
+bool is_password(int entry) { return parameter_fields[entry].field.masked != 0; }
 
 void set_text(char* buffer, const std::string& text, int length) {
     const size_t n = std::min(text.size(), static_cast<size_t>(length - 1));
@@ -92,26 +85,7 @@ int refusal(int k, const std::string& value) {
 }  // namespace
 
 void build_parameter_fields(field_def* fields) {
-    for (int k = 0; k < parameter_field_count; ++k) {
-        const ParameterField& p = parameter_fields[k];
-        field_def& f = fields[k];
-        f = field_def{};
-        f.row = p.row;
-        f.column = value_column;
-        f.link_up = p.up;
-        f.link_right = p.right;
-        f.link_down = p.down;
-        f.link_left = p.left;
-        f.required = p.required;
-        f.length = p.length;
-        f.type = p.type;
-        f.help_number = p.help_number;
-        f.choices = p.choices;
-        f.maximum = p.maximum;
-        f.minimum = p.minimum;
-        f.prompt = p.prompt;
-        f.masked = is_password(k) ? 1 : 0;
-    }
+    for (int k = 0; k < parameter_field_count; ++k) fields[k] = make_field(parameter_fields[k].field);
 }
 
 void draw_parameter_screen() {
@@ -120,7 +94,7 @@ void draw_parameter_screen() {
     draw_box(1, 18, 18, 62, 3, frame.fg, frame.bg, title_colour(), " System Parameters ");
     draw_divider(7, 18, 44, frame.fg, frame.bg);
     for (const ParameterField& p : parameter_fields)
-        if (p.label != nullptr) put_text_at(p.row, 20, text.fg, text.bg, p.label);
+        if (p.label != nullptr) put_text_at(p.field.row, 20, text.fg, text.bg, p.label);
 }
 
 void show_parameter_values(const ParameterStrings& strings) {
@@ -128,7 +102,7 @@ void show_parameter_values(const ParameterStrings& strings) {
     for (int k = 0; k <= last_shown; ++k) {
         const std::string& s = strings[static_cast<size_t>(k)];
         const std::string shown = is_password(k) ? std::string(s.size(), '*') : s;
-        put_text_at(parameter_fields[k].row, value_column, data.fg, data.bg, shown.c_str());
+        put_text_at(parameter_fields[k].field.row, value_column, data.fg, data.bg, shown.c_str());
     }
 }
 

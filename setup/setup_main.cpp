@@ -9,40 +9,12 @@
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 #include "setup/colour_screen.h"
+#include "setup/form_steps.h"
 #include "setup/holiday_screen.h"
 #include "setup/parameter_screen.h"
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-// A message on the message line, with a beep, until a key is pressed.  A scheme whose
-// prompt colours are one colour on itself (no file was loaded) still shows it.
-void report(const char* text) {
-    ColourPair c = input_colours();
-    if (c.fg == c.bg) c = {0, 7};
-    set_cursor(message_row, 0);
-    put_cells(text_columns, ' ', c.fg, c.bg);
-    put_text_centred(text, c.fg, c.bg);
-    beep();
-    flush_keys();
-    int code = 0;
-    (void)read_key(&code);
-    set_cursor(message_row, 0);
-    put_cells(text_columns, ' ', colour_scheme.screen_fg, colour_scheme.screen_bg);
-}
-
-}  // namespace
-
-int save_or_report(const Block& block) {
-    const int saved = save_parameter_block(block);
-    if (saved == parameter_file_missing)
-        report("SYSPARMS.IDX was not found: nothing was saved. Initialise it first; press a key.");
-    else if (saved != 0)
-        report("SYSPARMS.IDX could not be written: nothing was saved. Press a key.");
-    return saved;
-}
 
 void create_default_parameters() {
     const int16_t today = today_day_number();
@@ -65,7 +37,7 @@ void create_default_parameters() {
         const Block block = default_parameter_block(dos_current_drive(), board_code, text_mode, colour_display, today);
         const int handle = dos_create("SYSPARMS.IDX", true);
         if (handle < 0) {
-            report("SYSPARMS.IDX could not be created: nothing was saved. Press a key.");
+            report_failure("SYSPARMS.IDX could not be created: nothing was saved. Press a key.");
         } else {
             const bool written = write_block(handle, 1, block) == block_bytes;
             const bool closed = dos_close(handle) == 0;
@@ -76,7 +48,7 @@ void create_default_parameters() {
             } else {
                 // A half-written file would pass for a sound one at the next start.
                 (void)dos_delete("SYSPARMS.IDX");
-                report("SYSPARMS.IDX could not be written: nothing was saved. Press a key.");
+                report_failure("SYSPARMS.IDX could not be written: nothing was saved. Press a key.");
             }
         }
     }
@@ -122,26 +94,4 @@ int setup_main(int argc, const char* const* argv) {
     }
     show_help(-1);
     return 0;
-}
-
-int next_field(int k, int key, int extended, const field_def& f, int last, bool* finished) {
-    if (extended == 0) {
-        if (key == key_esc || k == last) *finished = true;
-        return *finished ? k : f.link_right;
-    }
-    switch (key) {
-        case key_home:
-        case key_pgup: return 0;
-        case key_up:
-            if (k == 0) *finished = true;
-            return k == 0 ? k : f.link_up;
-        case key_left: return f.link_left;
-        case key_right: return f.link_right;
-        case key_end:
-        case key_pgdn: return last;
-        case key_down:
-            if (k == last) *finished = true;
-            return k == last ? k : f.link_down;
-        default: return k;  // the same field again
-    }
 }

@@ -20,7 +20,6 @@
 #pragma once
 
 #include "common/files/system_parameters.h"
-#include "common/forms/field_editor.h"
 
 // Start-up and dispatch; always 0.
 int setup_main(int argc, const char* const* argv);
@@ -33,13 +32,3 @@ void create_default_parameters();
 // Loads the file, runs the holiday screen (which 1) or the colour screen (which 0) and
 // saves the file.
 void edit_file_section(int which);
-
-// Saves the block into the existing file; when that fails, says so on the message line
-// with a beep and waits for a key.  The result of save_parameter_block.
-int save_or_report(const Block& block);
-
-// The field a screen of fields edits next after the key that ended field k's edit (last
-// is the screen's last field): Home and PgUp the first, End and PgDn the last, the arrows
-// the field's links, any other ending the next field; *finished is set when the key ends
-// the screen (Up on the first field, Down, Enter or Esc on the last, Esc anywhere).
-int next_field(int k, int key, int extended, const field_def& f, int last, bool* finished);

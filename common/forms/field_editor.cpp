@@ -139,6 +139,26 @@ const char* field_mask(field_def& f) {
     return f.date_mask_text;
 }
 
+field_def make_field(const FieldSpec& spec) {
+    field_def f;
+    f.row = spec.row;
+    f.column = spec.column;
+    f.link_up = spec.link_up;
+    f.link_right = spec.link_right;
+    f.link_down = spec.link_down;
+    f.link_left = spec.link_left;
+    f.required = spec.required;
+    f.length = spec.length;
+    f.type = spec.type;
+    f.help_number = spec.help_number;
+    f.choices = spec.choices;
+    f.maximum = spec.maximum;
+    f.minimum = spec.minimum;
+    f.prompt = spec.prompt;
+    f.masked = spec.masked;
+    return f;
+}
+
 int edit_field(field_def& f, int* key) {
     assert(f.result != nullptr && f.length >= 1 && "a field needs its buffers before it is edited");
     const ColourPair in = input_colours(), data = data_colours(), text = text_colours();

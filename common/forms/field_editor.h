@@ -51,6 +51,25 @@ struct field_def {
     char date_mask_text[9] = {};
 };
 
+// One row of a screen's table of fields: what a field is, which never changes while it
+// is edited.  make_field turns it into the field_def that edit_field takes, without
+// buffers yet and with every other member at its default.
+struct FieldSpec {
+    int16_t row = 0, column = 0;
+    int16_t link_up = 0, link_right = 0, link_down = 0, link_left = 0;
+    uint16_t required = 0;
+    uint16_t length = 0;
+    char type = 'A';
+    uint16_t help_number = 0;
+    const char* choices = "";
+    const char* maximum = "";
+    const char* minimum = "";
+    const char* prompt = "";
+    uint16_t masked = 0;
+};
+
+field_def make_field(const FieldSpec& spec);
+
 // Edits one field; stores the last key's code in key (with a typed letter as the field
 // upper-cased it) and returns its extended flag.
 int edit_field(field_def& field, int* key);

@@ -2,7 +2,6 @@
 
 #include "common/graphics/drawing.h"
 #include "common/graphics/fonts.h"
-#include "common/graphics/text.h"
 #include "common/host/graphics_texts.h"
 #include "common/host/host.h"
 
@@ -249,5 +248,4 @@ int vega_present() { return 1; }
 void graphics_reset_for_tests() {
     state = GraphicsState{};
     for (int slot = 0; slot < font_slots; ++slot) free_font(slot);
-    move_pen(0, 0);
 }

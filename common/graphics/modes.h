@@ -48,6 +48,7 @@ struct GraphicsState {
     std::array<uint8_t, 16> palette_shadow{};  // the last value set for each palette entry
     int16_t display_class = 0;        // metrics class chosen by start_graphics
     bool pgc_paths = false;           // drawing through the Professional Graphics Controller
+    int16_t pen_x = 0, pen_y = 0;     // the graphics text pen (text.h)
 };
 
 GraphicsState& graphics();

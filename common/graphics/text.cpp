@@ -11,8 +11,6 @@
 
 namespace {
 
-int16_t pen_x = 0, pen_y = 0;
-
 struct Step {
     int x, y;  // -1, 0 or +1: the pen's movement per character
 };
@@ -46,13 +44,15 @@ void draw_glyph(const Font& f, int ch, int left, int top, int rotation, int colo
 }  // namespace
 
 void move_pen(int x, int y) {
-    pen_x = static_cast<int16_t>(x);
-    pen_y = static_cast<int16_t>(y);
+    GraphicsState& g = graphics();
+    g.pen_x = static_cast<int16_t>(x);
+    g.pen_y = static_cast<int16_t>(y);
 }
 
 void pen_position(int* x, int* y) {
-    if (x != nullptr) *x = pen_x;
-    if (y != nullptr) *y = pen_y;
+    const GraphicsState& g = graphics();
+    if (x != nullptr) *x = g.pen_x;
+    if (y != nullptr) *y = g.pen_y;
 }
 
 int draw_string(int slot, const char* text, int direction, int colour, int rotation) {
@@ -70,8 +70,9 @@ int draw_string(int slot, const char* text, int direction, int colour, int rotat
     const bool backward = (direction & 1) != 0;
     const size_t length = std::strlen(text);
     // The picture's list of texts, so that a snapshot can be read as text.
-    if (length > 0 && shows_graphics(video())) note_graphics_text(video(), pen_x, pen_y, text);
-    int x = pen_x, y = pen_y;
+    GraphicsState& pen = graphics();
+    if (length > 0 && shows_graphics(video())) note_graphics_text(video(), pen.pen_x, pen.pen_y, text);
+    int x = pen.pen_x, y = pen.pen_y;
     for (size_t k = 0; k < length; ++k) {
         const int ch = static_cast<unsigned char>(text[backward ? length - 1 - k : k]);
         const bool space = ch == ' ';
@@ -92,8 +93,8 @@ int draw_string(int slot, const char* text, int direction, int colour, int rotat
             y += step.y * box_h;
         }
     }
-    pen_x = static_cast<int16_t>(x);
-    pen_y = static_cast<int16_t>(y);
+    pen.pen_x = static_cast<int16_t>(x);
+    pen.pen_y = static_cast<int16_t>(y);
     drawing_done();
     return 0;
 }

@@ -8,15 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-int section_counter = 0;
-
 namespace {
-
-constexpr const char* graph_titles[7] = {
-    "DJIA Dow Jones Industrial Average", "Advance/Decline Oscillator", "Advance/Decline Line",
-    "Traders Index ", "21 Day Stochastic", "Volume Accumulation Percentage",
-    "Accumulation Distribution Line",
-};
 
 constexpr char month_letters[13] = "JFMAMJJASOND";
 
@@ -128,9 +120,9 @@ void chart_dot(ChartBitmap& b, int y, int x) {
 
 std::array<std::string, 5> hpd_label(int section, float last_close) {
     std::array<std::string, 5> lines;
-    if (section < 0 || section > 6) return lines;
+    if (section < 0 || section >= graph_title_count) return lines;
     size_t n = 0;
-    for (const char* c = graph_titles[section]; *c != '\0' && n < lines.size(); ++c) {
+    for (const char* c = graph_titles[static_cast<size_t>(section)]; *c != '\0' && n < lines.size(); ++c) {
         lines[n] += *c;
         const bool word_end = (*c == ' ' || *c == '/') && lines[n].size() >= 5;
         if (word_end || lines[n].size() >= 17) ++n;
@@ -156,7 +148,7 @@ std::array<uint8_t, 3> p24_expand(uint16_t cell, bool thin) {
     return {static_cast<uint8_t>(pins >> 16), static_cast<uint8_t>(pins >> 8), static_cast<uint8_t>(pins)};
 }
 
-void print_chart(ChartBitmap& b, int16_t first_day, int bands, float last_close) {
+void print_chart(ChartBitmap& b, int16_t first_day, int bands, float last_close, int& section_counter) {
     bands = std::clamp(bands, 0, chart_cells);
     for (int r = 0; r < bands; ++r) {
         for (size_t x = 0; x < 3; ++x) b.column[x][static_cast<size_t>(r)] = 0x80;

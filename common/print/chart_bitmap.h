@@ -9,9 +9,9 @@
 // tick or dot below row 136 is dropped.
 //
 // The graphs advance two columns a day, first printed day at column 5; first_day is
-// the date of loaded day 24, the first printed day.  The section counter counts the
-// graphs print_chart sent to an HP printer since the printout set it to 0; it picks
-// the label of an "HPD" graph.
+// the date of loaded day 24, the first printed day.  The section counter is the
+// printout's: it counts the graphs print_chart sent to an HP printer since the printout
+// set it to 0, and it picks the title of an "HPD" graph's label.
 #pragma once
 
 #include <array>
@@ -27,7 +27,14 @@ struct ChartBitmap {
     std::array<std::array<uint16_t, chart_cells>, chart_columns> column{};
 };
 
-extern int section_counter;
+// The titles of the chart's seven graphs, by section: the "HPD" labels cut them into
+// lines, and the printout writes them above the dot-matrix printers' graphs.
+constexpr int graph_title_count = 7;
+constexpr std::array<const char*, graph_title_count> graph_titles = {
+    "DJIA Dow Jones Industrial Average", "Advance/Decline Oscillator", "Advance/Decline Line",
+    "Traders Index ", "21 Day Stochastic", "Volume Accumulation Percentage",
+    "Accumulation Distribution Line",
+};
 
 void chart_clear(ChartBitmap& b);
 // Dot row y in columns x - 1 and x (added to the dots there); only for 2 <= y <= 136.
@@ -49,8 +56,9 @@ std::array<std::string, 5> hpd_label(int section, float last_close);
 std::array<uint8_t, 3> p24_expand(uint16_t cell, bool thin);
 
 // The left axis, `bands` bands for the printer kind, then the date axis.  last_close
-// is the close of the last loaded day (the "HPD" label of the first graph).
-void print_chart(ChartBitmap& b, int16_t first_day, int bands, float last_close);
+// is the close of the last loaded day (the "HPD" label of the first graph); an HP
+// printer's graph raises section_counter by one.
+void print_chart(ChartBitmap& b, int16_t first_day, int bands, float last_close, int& section_counter);
 // One band: the axis line and a tick every ten columns (five trading days).
 void print_date_axis(int16_t first_day);
 // A 132-character line with the initial of each month under the column it starts in.

@@ -3,6 +3,7 @@
 #include "common/host/host.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -350,3 +351,18 @@ int flush_keys() {
 void tone(int freq_hz, int duration_ticks) { host_tone(freq_hz, duration_ticks); }
 
 void beep() { tone(500, 4); }
+
+void notice_and_wait(const char* text, int fg, int bg) {
+    set_cursor(message_row, 0);
+    put_cells(text_columns, ' ', fg, bg);
+    if (std::strlen(text) >= static_cast<size_t>(text_columns)) {
+        const std::string line(text, static_cast<size_t>(text_columns));
+        put_text_at(message_row, 0, fg, bg, line.c_str());
+    } else {
+        put_text_centred(text, fg, bg);
+    }
+    beep();
+    flush_keys();
+    int code = 0;
+    (void)read_key(&code);
+}

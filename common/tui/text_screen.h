@@ -64,6 +64,12 @@ int flush_keys();
 void tone(int freq_hz, int duration_ticks);
 void beep();
 
+// A notice on the message line that waits for the user: the line cleared in fg on bg,
+// the text centred on it (a text as wide as the line or wider starts in column 0 and
+// is cut at the line's end), a beep, the keys typed before it dropped, then the next
+// key read.  The line is left as it is.
+void notice_and_wait(const char* text, int fg, int bg);
+
 // Key codes the system acts on (with extended 1 unless noted), from the PC key table.
 constexpr int key_break = pc_key(pc::ctrl_break).code;
 constexpr int key_f1 = pc_key(pc::f1).code;

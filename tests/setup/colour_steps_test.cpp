@@ -5,7 +5,7 @@
 #include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
 #include "common/host/host.h"
-#include "setup/setup_main.h"
+#include "setup/form_steps.h"
 #include "common/tui/text_screen.h"
 #include "tests/support/test_support.h"
 

@@ -37,6 +37,7 @@ struct PixelBox {
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
+    bool loaded() const { return width > 0; }
     uint32_t at(int x, int y) const {
         const size_t k = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
         return static_cast<uint32_t>(rgb[k]) << 16 | static_cast<uint32_t>(rgb[k + 1]) << 8 | rgb[k + 2];

@@ -2,9 +2,11 @@
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
 #include "tests/common/files/history_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
 #include "timing/engine/rating.h"
+#include "timing/engine/trend.h"
 #include "timing/history_loader.h"
 #include "timing/series_table.h"
 #include "tools/kel/kel_analyse.h"
@@ -414,13 +416,7 @@ TEST_F(KelAnalyseTest, TheDemoHistoryAnalysesToItsCrossCheckedFigures) {
         SCOPED_TRACE(c.golden);
         const RunResult r = kel({"analyse", "--data", "data", "--end", c.end, "--index", c.index, "--json"});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string golden = std::string(QOR_SOURCE_DIR) + "/tests/golden/" + c.golden;
-        const std::string expected = read_file(golden);
-        ASSERT_FALSE(expected.empty()) << "no golden file " << golden;
-        if (r.out != expected) {
-            write_file(golden.substr(0, golden.size() - 5) + "-ACTUAL.json", r.out);
-            ADD_FAILURE() << "the analysis differs from " << golden << "; see the -ACTUAL file beside it";
-        }
+        EXPECT_TRUE(matches_golden(c.golden, r.out));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "common/files/history_file.h"
 #include "common/files/system_parameters.h"
 #include "tests/common/files/history_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
 #include "timing/engine/rating.h"
@@ -356,15 +357,7 @@ TEST_F(KelBacktestTest, TheDemoAndFortyYearHistoriesBacktestToTheirGoldenFiles) 
         SCOPED_TRACE(c.name);
         const RunResult r = kel({"backtest", "--data", c.data, "--json", "--csv", "days.csv"});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string golden = std::string(QOR_SOURCE_DIR) + "/tests/golden/" + c.name;
-        const std::pair<std::string, std::string> outputs[] = {{".json", r.out}, {".csv", read_file(dir.file("days.csv"))}};
-        for (const auto& [extension, got] : outputs) {
-            const std::string expected = read_file(golden + extension);
-            ASSERT_FALSE(expected.empty()) << "no golden file " << golden << extension;
-            if (got != expected) {
-                write_file(golden + "-ACTUAL" + extension, got);
-                ADD_FAILURE() << "the backtest differs from " << golden << extension << "; see the -ACTUAL file beside it";
-            }
-        }
+        EXPECT_TRUE(matches_golden(std::string(c.name) + ".json", r.out));
+        EXPECT_TRUE(matches_golden(std::string(c.name) + ".csv", read_file(dir.file("days.csv"))));
     }
 }

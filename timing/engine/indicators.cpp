@@ -12,21 +12,28 @@
 #include "timing/engine/price_pane.h"
 #include "timing/engine/trend.h"
 
+void run_computations(Workspace& ws, const IndicatorConstants& k, ComputationSet set, int index) {
+    const auto runs = [set](Computation c) { return (set & computation_bit(c)) != 0; };
+    if (runs(Computation::phase)) compute_phase(ws, k);
+    if (runs(Computation::va_pct)) compute_va_pct(ws, k);
+    if (runs(Computation::obv_pct)) compute_obv_pct(ws, k);
+    if (runs(Computation::ad_osc)) compute_ad_osc(ws, k);
+    if (runs(Computation::stochastics)) {
+        compute_stoch(ws, k);
+        compute_sk_sd(ws, k);  // smoothed from the stochastic just computed
+    }
+    if (runs(Computation::adx) && runs(Computation::dm_index)) compute_dmi_both_modes(ws, k);
+    else if (runs(Computation::adx)) compute_dmi(ws, k.adx_days, 1);
+    else if (runs(Computation::dm_index)) compute_dmi(ws, k.dmi_days, 0);
+    if (runs(Computation::money_flow)) compute_money_flow(ws, k);
+    if (runs(Computation::hi_lo)) compute_hi_lo(ws, k);
+    if (runs(Computation::macd)) compute_macd(ws, k);
+    if (runs(Computation::vol_osc)) compute_vol_osc(ws, k);
+    if (runs(Computation::trin)) compute_trin(ws, k);
+    if (runs(Computation::pvi_nvi)) compute_pvi_nvi(ws, k);
+    if (runs(Computation::zigzag)) compute_zigzag(ws, k, *price_series(ws, index).close);
+}
+
 void compute_indicators(Workspace& ws, const IndicatorConstants& k, int index) {
-    // View 1, in the order its readouts are drawn.
-    compute_phase(ws, k);
-    compute_va_pct(ws, k);
-    compute_obv_pct(ws, k);
-    compute_ad_osc(ws, k);
-    compute_stoch(ws, k);
-    compute_sk_sd(ws, k);
-    compute_dmi_both_modes(ws, k);  // "ADX-ADXR" here and "DM Index" of view 2
-    compute_money_flow(ws, k);
-    compute_hi_lo(ws, k);
-    // View 2.
-    compute_macd(ws, k);
-    compute_vol_osc(ws, k);
-    compute_trin(ws, k);
-    compute_pvi_nvi(ws, k);
-    compute_zigzag(ws, k, *price_series(ws, index).close);
+    run_computations(ws, k, all_computations, index);
 }

@@ -173,6 +173,11 @@ int usable_period(int n, int mode) {
 
 }  // namespace
 
+const char* trend_word(int state) {
+    static constexpr const char* words[] = {"no trend", "weak up", "strong up", "weak down", "strong down"};
+    return state >= no_trend && state <= strong_down ? words[state - no_trend] : "";
+}
+
 void compute_dmi(Workspace& ws, int n, int mode) {
     if (mode != 0 && mode != 1) return;
     dmi_pass(ws, usable_period(n, mode), mode == 0, mode == 1);

@@ -13,6 +13,10 @@ constexpr int strong_up = 3;
 constexpr int weak_down = 4;
 constexpr int strong_down = 5;
 
+// The word of a trend state: "no trend", "weak up", "strong up", "weak down" or
+// "strong down"; "" for any other value.
+const char* trend_word(int state);
+
 // max(djia_high[i], djia_close[i-1]) - min(djia_low[i], djia_close[i-1]), for i from 1
 // to 345 (any other i gives 0).
 float true_range(const Workspace& ws, int i);

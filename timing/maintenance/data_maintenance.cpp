@@ -51,17 +51,11 @@ constexpr Label labels[] = {
     {17, 4, "Issues Making New Lows"},
 };
 
-// One value field: where it sits, what it takes, its neighbours and the slot of the
+// One value field: where it sits, what it takes, its neighbours, and the slot of the
 // day record it edits.
 struct ValueField {
-    int16_t row, column;
-    uint16_t length;
-    char type;
-    uint16_t help_number;
-    const char* maximum;
-    int16_t up, right, down, left;
+    FieldSpec field;
     int slot;
-    const char* prompt;
 };
 
 constexpr const char* price_max = "999999.99";
@@ -76,26 +70,29 @@ constexpr int date_field = 17;
 constexpr int field_count = 18;
 
 constexpr ValueField value_fields[value_field_count] = {
-    {6, 40, 10, 'M', 3, price_max, 0, 1, 3, 0, 8, "Enter DJIA intraday high, F1 for help, or ESCape to exit."},
-    {6, 52, 10, 'M', 4, price_max, 1, 2, 4, 0, 9, "Enter DJIA intraday low, F1 for help, or ESCape to exit."},
-    {6, 64, 10, 'M', 5, price_max, 2, 3, 5, 1, 10, "Enter DJIA closing value, F1 for help, or ESCape to exit."},
-    {7, 40, 10, 'M', 6, price_max, 0, 4, 6, 2, 11, "Enter NYSE Index intraday high, F1 for help, or ESCape to exit."},
-    {7, 52, 10, 'M', 7, price_max, 1, 5, 7, 3, 12, "Enter NYSE Index intraday low, F1 for help, or ESCape to exit."},
-    {7, 64, 10, 'M', 8, price_max, 2, 6, 8, 4, 13, "Enter NYSE Index closing value, F1 for help, or ESCape to exit."},
-    {8, 40, 10, 'M', 9, price_max, 3, 7, 9, 5, 14, "Enter S&P 500 Index intraday high, F1 for help, or ESCape to exit."},
-    {8, 52, 10, 'M', 10, price_max, 4, 8, 10, 6, 15, "Enter S&P 500 Index intraday low, F1 for help, or ESCape to exit."},
-    {8, 64, 10, 'M', 11, price_max, 5, 9, 10, 7, 16, "Enter S&P 500 Index closing value, F1 for help, or ESCape to exit."},
-    {12, 43, 6, 'N', 12, count_max, 6, 10, 11, 8, 0, "Enter number of NYSE advancing issues, F1 for help, or ESCape to exit."},
-    {12, 52, 10, 'N', 13, volume_max, 7, 11, 12, 9, 5, "Enter advancing volume in thousands, F1 for help, or ESCape to exit."},
-    {13, 43, 6, 'N', 14, count_max, 9, 12, 13, 10, 1, "Enter number of NYSE declining issues, F1 for help, or ESCape to exit."},
-    {13, 52, 10, 'N', 15, volume_max, 10, 13, 14, 11, 6, "Enter declining volume in thousands, F1 for help, or ESCape to exit."},
-    {14, 43, 6, 'N', 16, count_max, 11, 14, 15, 12, 2, "Enter number of NYSE issues unchanged, F1 for help, or ESCape to exit."},
-    {14, 52, 10, 'N', 17, volume_max, 12, 15, 15, 13, 7, "Enter unchanged volume in thousands, F1 for help, or ESCape to exit."},
-    {16, 43, 6, 'N', 18, count_max, 13, 16, 16, 14, 3, "Enter number of securities making new highs on NYSE, or ESCape to exit."},
-    {17, 43, 6, 'N', 19, count_max, 15, 16, 16, 15, 4, "Enter number of securities making new lows on NYSE, or ESCape to exit."},
+    // {row, column, links up, right, down and left, required, length, type, help, choices, maximum, minimum,
+    //  prompt}, slot
+    {{6, 40, 0, 1, 3, 0, 0, 10, 'M', 3, "", price_max, "0", "Enter DJIA intraday high, F1 for help, or ESCape to exit."}, 8},
+    {{6, 52, 1, 2, 4, 0, 0, 10, 'M', 4, "", price_max, "0", "Enter DJIA intraday low, F1 for help, or ESCape to exit."}, 9},
+    {{6, 64, 2, 3, 5, 1, 0, 10, 'M', 5, "", price_max, "0", "Enter DJIA closing value, F1 for help, or ESCape to exit."}, 10},
+    {{7, 40, 0, 4, 6, 2, 0, 10, 'M', 6, "", price_max, "0", "Enter NYSE Index intraday high, F1 for help, or ESCape to exit."}, 11},
+    {{7, 52, 1, 5, 7, 3, 0, 10, 'M', 7, "", price_max, "0", "Enter NYSE Index intraday low, F1 for help, or ESCape to exit."}, 12},
+    {{7, 64, 2, 6, 8, 4, 0, 10, 'M', 8, "", price_max, "0", "Enter NYSE Index closing value, F1 for help, or ESCape to exit."}, 13},
+    {{8, 40, 3, 7, 9, 5, 0, 10, 'M', 9, "", price_max, "0", "Enter S&P 500 Index intraday high, F1 for help, or ESCape to exit."}, 14},
+    {{8, 52, 4, 8, 10, 6, 0, 10, 'M', 10, "", price_max, "0", "Enter S&P 500 Index intraday low, F1 for help, or ESCape to exit."}, 15},
+    {{8, 64, 5, 9, 10, 7, 0, 10, 'M', 11, "", price_max, "0", "Enter S&P 500 Index closing value, F1 for help, or ESCape to exit."}, 16},
+    {{12, 43, 6, 10, 11, 8, 0, 6, 'N', 12, "", count_max, "0", "Enter number of NYSE advancing issues, F1 for help, or ESCape to exit."}, 0},
+    {{12, 52, 7, 11, 12, 9, 0, 10, 'N', 13, "", volume_max, "0", "Enter advancing volume in thousands, F1 for help, or ESCape to exit."}, 5},
+    {{13, 43, 9, 12, 13, 10, 0, 6, 'N', 14, "", count_max, "0", "Enter number of NYSE declining issues, F1 for help, or ESCape to exit."}, 1},
+    {{13, 52, 10, 13, 14, 11, 0, 10, 'N', 15, "", volume_max, "0", "Enter declining volume in thousands, F1 for help, or ESCape to exit."}, 6},
+    {{14, 43, 11, 14, 15, 12, 0, 6, 'N', 16, "", count_max, "0", "Enter number of NYSE issues unchanged, F1 for help, or ESCape to exit."}, 2},
+    {{14, 52, 12, 15, 15, 13, 0, 10, 'N', 17, "", volume_max, "0", "Enter unchanged volume in thousands, F1 for help, or ESCape to exit."}, 7},
+    {{16, 43, 13, 16, 16, 14, 0, 6, 'N', 18, "", count_max, "0", "Enter number of securities making new highs on NYSE, or ESCape to exit."}, 3},
+    {{17, 43, 15, 16, 16, 15, 0, 6, 'N', 19, "", count_max, "0", "Enter number of securities making new lows on NYSE, or ESCape to exit."}, 4},
 };
 
 constexpr const char* date_prompt = "Enter data date, F1 for Help, or ESCape to exit.";
+constexpr FieldSpec date_spec{4, 12, 0, 0, 0, 0, 0, 9, 'D', 2, "", "", "", date_prompt};
 
 // The rows whose value cells are cleared between days; row 11 holds only the column
 // headings, which stay.
@@ -105,31 +102,8 @@ constexpr int value_rows[] = {17, 16, 15, 14, 13, 12, 8, 7, 6};
 constexpr int16_t earliest_day = -3647;
 
 void build_fields(field_def* fields) {
-    for (int k = 0; k < value_field_count; ++k) {
-        const ValueField& v = value_fields[k];
-        field_def& f = fields[k];
-        f = field_def{};
-        f.row = v.row;
-        f.column = v.column;
-        f.link_up = v.up;
-        f.link_right = v.right;
-        f.link_down = v.down;
-        f.link_left = v.left;
-        f.length = v.length;
-        f.type = v.type;
-        f.help_number = v.help_number;
-        f.maximum = v.maximum;
-        f.minimum = "0";
-        f.prompt = v.prompt;
-    }
-    field_def& d = fields[date_field];
-    d = field_def{};
-    d.row = 4;
-    d.column = 12;
-    d.length = 9;
-    d.type = 'D';
-    d.help_number = 2;
-    d.prompt = date_prompt;
+    for (int k = 0; k < value_field_count; ++k) fields[k] = make_field(value_fields[k].field);
+    fields[date_field] = make_field(date_spec);
 }
 
 void draw_screen() {
@@ -321,12 +295,7 @@ void data_maintenance() {
     if (handle < 0 && !history_open_problem().empty()) {
         // The file is there but is no history that can be read: say what is wrong with it.
         const ColourPair in = input_colours();
-        beep();
-        set_cursor(message_row, 0);
-        put_cells(text_columns, ' ', in.fg, in.bg);
-        put_text_at(message_row, 0, in.fg, in.bg, history_open_problem().substr(0, text_columns).c_str());
-        int code = 0;
-        read_key(&code);
+        notice_and_wait(history_open_problem().c_str(), in.fg, in.bg);
         return;
     }
     if (handle < 0) {
@@ -414,12 +383,7 @@ void data_maintenance() {
 
     if (close_history(handle, last_date, raise_known ? raise_to : last_date) < 0) {
         const ColourPair in = input_colours();
-        beep();
-        set_cursor(message_row, 0);
-        put_cells(text_columns, ' ', in.fg, in.bg);
-        put_text_centred("KEL.HST could not be updated with the last date entered. Press any key.", in.fg, in.bg);
-        int code = 0;
-        read_key(&code);
+        notice_and_wait("KEL.HST could not be updated with the last date entered. Press any key.", in.fg, in.bg);
     }
     free_field_buffers(fields, field_count);
 }

@@ -31,12 +31,6 @@ constexpr GraphStep steps[6] = {
     {"Plotting 21 Day Stochastic", 27},           {"Plotting Volume Accumulation Percentage", 21},
 };
 
-constexpr const char* dot_matrix_titles[7] = {
-    "DJIA Dow Jones Industrial Average", "Advance/Decline Oscillator", "Advance/Decline Line",
-    "Traders Index ", "21 Day Stochastic", "Volume Accumulation Percentage",
-    "Accumulation Distribution Line",
-};
-
 struct LegendBlock {
     const char* row_command;
     const char* lines[5];
@@ -113,7 +107,7 @@ void text_before_graph(int graph, PrinterKind kind, float last_close) {
     if (graph == 0) {
         if (dot_matrix) {
             const std::string line =
-                std::string("  ") + dot_matrix_titles[0] + "     " + format_value(last_close) + "\n";
+                std::string("  ") + graph_titles[0] + "     " + format_value(last_close) + "\n";
             printer_text(line.c_str());
         }
         printer_cr();
@@ -121,14 +115,22 @@ void text_before_graph(int graph, PrinterKind kind, float last_close) {
         return;
     }
     if (graph == 1 ? kind == PrinterKind::oth : kind != PrinterKind::p24) section_gap();
-    if (dot_matrix) printer_text((std::string("     ") + dot_matrix_titles[graph] + "\n").c_str());
+    if (dot_matrix) printer_text((std::string("     ") + graph_titles[static_cast<size_t>(graph)] + "\n").c_str());
 }
 
-void print_graph(const PrintGraphs& g, int graph, PrinterKind kind, ChartBitmap& b) {
+// What one printout works with: the graphs' series, the bitmap each graph is drawn
+// into in turn, and the printer layer's section counter, which starts at 0.
+struct Printout {
+    PrintGraphs graphs;
+    ChartBitmap bitmap;
+    int section_counter = 0;
+};
+
+void print_graph(Printout& p, int graph, PrinterKind kind) {
     const float last_close = workspace.chart_close[print_slots - 1];
     text_before_graph(graph, kind, last_close);
-    draw_print_graph(workspace, g, graph, b);
-    print_chart(b, workspace.day_date[first_day_slot], print_graph_bands(graph), last_close);
+    draw_print_graph(workspace, p.graphs, graph, p.bitmap);
+    print_chart(p.bitmap, workspace.day_date[first_day_slot], print_graph_bands(graph), last_close, p.section_counter);
 }
 
 void print_legend() {
@@ -150,7 +152,6 @@ void print_legend() {
 }  // namespace
 
 int chart_printout() {
-    section_counter = 0;
     const ColourPair t = text_colours(), frame = frame_colours(), data = data_colours();
     clear_screen(t.fg, t.bg);
     draw_box(4, 10, 20, 60, 3, frame.fg, frame.bg, title_colour(), " Market Timing Chart ");
@@ -198,9 +199,8 @@ int chart_printout() {
         printer_lf();
     }
 
-    static PrintGraphs graphs;
-    static ChartBitmap bitmap;
-    compute_print_graphs(workspace, graphs);
+    Printout printout;
+    compute_print_graphs(workspace, printout.graphs);
     const std::span<const int16_t> dates(workspace.day_date.data(), print_slots);
     for (int step = 0; step <= 6; ++step) {
         if (esc_typed()) break;
@@ -209,11 +209,11 @@ int chart_printout() {
             break;
         }
         show_status(steps[step].status, steps[step].column);
-        print_graph(graphs, step, kind, bitmap);
+        print_graph(printout, step, kind);
         if (step == 5) {
             blank_status();
             show_status("Plotting Accumulation Dist. Line", 24);
-            print_graph(graphs, 6, kind, bitmap);
+            print_graph(printout, 6, kind);
         }
         blank_status();
         if (step == 0 || step == 5) print_month_letters(workspace.day_date[first_day_slot], dates);

@@ -179,11 +179,12 @@ void draw_price_labels(TimingScreen& s, float min, float max) {
     tiny_number_right(34, rows[2], fg(), bottom);
 }
 
-void draw_price_chart(TimingScreen& s, int price_index, int title_before) {
+void draw_price_chart(TimingScreen& s, int title_before) {
     static const char* const titles[3] = {"New York Stock Exchange Index", "Standard & Poor's 500 Index  ",
                                           "Dow Jones Industrial Average "};
     const Workspace& ws = *s.ws;
     const float U = s.chart_unit;
+    int price_index = s.price_index;
     if (price_index < 0 || price_index > 2) price_index = djia_index;
     const PriceBounds b = price_bounds(ws, price_index);
 
@@ -264,14 +265,14 @@ void draw_period_date_axis(TimingScreen& s) {
 
 // [SECTION] Panel replot
 
-void replot_panel(TimingScreen& s, int day, int16_t& selected, int view, int step_by, [[maybe_unused]] int direction,
-                  int price_index) {
-    const int old = selected;
+void replot_panel(TimingScreen& s, int step_by) {
+    const int view = s.view;
+    const int old = s.selected;
     int now = old + step_by;
     while (now < 1) now += 12;
     while (now > 12) now -= 12;
-    selected = static_cast<int16_t>(now);
-    if (now != old) move_highlight(s, now);
+    s.selected = static_cast<int16_t>(now);
+    if (now != old) move_highlight(s);
 
     // On the two-colour 640 x 200 board the frame's erasure cuts into these labels.
     if (s.board == 2) {
@@ -283,7 +284,7 @@ void replot_panel(TimingScreen& s, int day, int16_t& selected, int view, int ste
     if (s.strip_shown) {
         fill_box(chart_left, px(11.5f * s.chart_unit), chart_right, panel_bottom(s), bg());
         s.strip_shown = false;
-        draw_day_markers(s, day);
+        draw_day_markers(s);
     } else if (s.zoom_state == zoom_off) {
         clear_lower_panel(s);
     } else if (!(view == 1 && now == 12)) {
@@ -292,7 +293,7 @@ void replot_panel(TimingScreen& s, int day, int16_t& selected, int view, int ste
                  px(13 * s.chart_unit + 2 * s.panel_half_height), bg());
         clear_date_axis_area(s);
         draw_period_date_axis(s);
-        draw_day_markers(s, day);
+        draw_day_markers(s);
     }
 
     const IndicatorEntry* e = find_indicator(view, now);
@@ -305,12 +306,12 @@ void replot_panel(TimingScreen& s, int day, int16_t& selected, int view, int ste
         case PlotStyle::line:
         case PlotStyle::line_25: {
             const WindowSeries* b = e->line_b.member != nullptr ? &(ws.*(e->line_b.member)) : nullptr;
-            line_plot(s, day, e->plot == PlotStyle::line_25, plot_colour(e->colour_a), plot_colour(e->colour_b),
-                      b != nullptr ? 2 : 1, ws.*(e->line_a.member), b);
+            line_plot(s, e->plot == PlotStyle::line_25, plot_colour(e->colour_a), plot_colour(e->colour_b),
+                      ws.*(e->line_a.member), b);
             break;
         }
         case PlotStyle::trin: trin_plot(s); break;
-        case PlotStyle::zoom: zoom_view(s, day, price_index); break;
+        case PlotStyle::zoom: zoom_view(s); break;
     }
 }
 
@@ -386,17 +387,18 @@ void trin_plot(TimingScreen& s) {
     }
 }
 
-void line_plot(TimingScreen& s, int day, bool with_25_line, int colour_a, int colour_b, int count,
-               const WindowSeries& series_a, const WindowSeries* series_b) {
+void line_plot(TimingScreen& s, bool with_25_line, int colour_a, int colour_b, const WindowSeries& series_a,
+               const WindowSeries* series_b) {
     const Panel p = panel(s);
-    if (series_b == nullptr) count = 1;
+    const int count = series_b != nullptr ? 2 : 1;
+    const int day = s.cursor_day;
     if (count == 2 && day >= 0 && day < window_slots) {
         // The strip lies under the lower marker: it comes back short.
         const ChartPosition& c = s.chart[slot(day)];
         const int y = std::min(c.y_bottom + 3, px(11 * s.chart_unit + 2));
         arrow(s, y, c.x, y > (s.display_class == 1 ? 107 : 195) ? 2 : 0, bg());
         s.strip_shown = true;
-        draw_day_markers(s, day);
+        draw_day_markers(s);
     }
 
     double max = -1e10, min = 1e10;
@@ -447,7 +449,8 @@ void line_plot(TimingScreen& s, int day, bool with_25_line, int colour_a, int co
 
 // [SECTION] Zoomed price view
 
-void zoom_view(TimingScreen& s, int day, int price_index) {
+void zoom_view(TimingScreen& s) {
+    const int price_index = s.price_index;
     const Workspace& ws = *s.ws;
     const Panel p = panel(s);
     const int n = constant_or_default(*s.k, constant::zoom_days);
@@ -457,7 +460,7 @@ void zoom_view(TimingScreen& s, int day, int price_index) {
         s.zoom_index = -1;
         s.zoom_marker_x = 0;
     }
-    day = clamp(day, first_day, last_day);
+    const int day = clamp(s.cursor_day, first_day, last_day);
 
     const int half = n / 2;
     int first, last;

@@ -25,24 +25,28 @@ void draw_price_axis(TimingScreen& s);
 void draw_panel_axis(TimingScreen& s);
 void draw_price_labels(TimingScreen& s, float min, float max);
 
-// The price chart of price_index from the chart series, ema7 and the bands, as the
-// drawing pass of the price pane leaves them; title_before is the index whose title
-// the pass found on screen (its title is drawn when price_index differs).  Writes the
-// chart positions and sets title_index.
-void draw_price_chart(TimingScreen& s, int price_index, int title_before);
+// The price chart of the charted index (price_index) from the chart series, ema7 and
+// the bands, as the drawing pass of the price pane leaves them; title_before is the
+// index whose title the pass found on screen (the charted index's title is drawn when
+// it differs).  Writes the chart positions and sets title_index.
+void draw_price_chart(TimingScreen& s, int title_before);
 
 void draw_date_axis(TimingScreen& s, int16_t first, int16_t last);
 // The date axis of the loaded period (days 20 and 165).
 void draw_period_date_axis(TimingScreen& s);
 
-// The lower panel after a change of indicator (step -1, 0 or +1), view, period or index.
-void replot_panel(TimingScreen& s, int day, int16_t& selected, int view, int step, int direction, int price_index);
+// The lower panel after a change of indicator (the selection moved by step -1, 0 or
+// +1), view, period or index, for the cursor day.
+void replot_panel(TimingScreen& s, int step);
 
 // The plot styles.
 void histogram_plot(TimingScreen& s, const WindowSeries& series);
 void volume_plot(TimingScreen& s);
 void oscillator_plot(TimingScreen& s, int narrow, const WindowSeries& series);
-void line_plot(TimingScreen& s, int day, bool with_25_line, int colour_a, int colour_b, int count,
-               const WindowSeries& series_a, const WindowSeries* series_b);
+// One line, or two with series_b; two lines bring the comparison strip under the
+// cursor day's marker.
+void line_plot(TimingScreen& s, bool with_25_line, int colour_a, int colour_b, const WindowSeries& series_a,
+               const WindowSeries* series_b);
 void trin_plot(TimingScreen& s);
-void zoom_view(TimingScreen& s, int day, int price_index);
+// The zoomed price view around the cursor day, of the charted index.
+void zoom_view(TimingScreen& s);

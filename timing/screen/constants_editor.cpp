@@ -3,7 +3,7 @@
 // [SECTION] The bottom strip: saved, cleared, given back
 // [SECTION] Fields: one constant typed on text row 25
 // [SECTION] The five dialogs
-// [SECTION] Recomputation and readout
+// [SECTION] Dialog and readout
 // [SECTION] edit_constants
 #include "timing/screen/constants_editor.h"
 
@@ -14,11 +14,8 @@
 #include "common/graphics/text.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
-#include "timing/engine/breadth.h"
 #include "timing/engine/indicator_table.h"
-#include "timing/engine/oscillators.h"
-#include "timing/engine/price_pane.h"
-#include "timing/engine/trend.h"
+#include "timing/engine/indicators.h"
 #include "timing/screen/layout.h"
 
 #include <algorithm>
@@ -286,7 +283,7 @@ bool zigzag_dialog(TimingScreen& s) {
     return store(s, &f, 1);
 }
 
-// [SECTION] Recomputation and readout
+// [SECTION] Dialog and readout
 
 // The dialog of an indicator, from the constants its table entry names.
 bool run_dialog(TimingScreen& s, const IndicatorEntry& e) {
@@ -299,55 +296,29 @@ bool run_dialog(TimingScreen& s, const IndicatorEntry& e) {
     return days_dialog(s, first);
 }
 
-// Recomputes what the changed constants of an indicator feed.
-void recompute(TimingScreen& s, const IndicatorEntry& e, int price_index) {
-    Workspace& ws = *s.ws;
-    const IndicatorConstants& k = *s.k;
-    switch (e.constants[0]) {
-        case constant::phase_short: compute_phase(ws, k); break;
-        case constant::va_days: compute_va_pct(ws, k); break;
-        case constant::obv_days: compute_obv_pct(ws, k); break;
-        case constant::ad_short_days: compute_ad_osc(ws, k); break;
-        case constant::stoch_days:  // SK and SD are smoothed from the stochastic
-            compute_stoch(ws, k);
-            compute_sk_sd(ws, k);
-            break;
-        case constant::sksd_days: compute_sk_sd(ws, k); break;
-        case constant::adx_days: compute_dmi(ws, k.adx_days, 1); break;
-        case constant::dmi_days: compute_dmi(ws, k.dmi_days, 0); break;
-        case constant::mfi_days: compute_money_flow(ws, k); break;
-        case constant::hilo_days: compute_hi_lo(ws, k); break;
-        case constant::macd_short: compute_macd(ws, k); break;
-        case constant::volosc_fast_pct: compute_vol_osc(ws, k); break;
-        case constant::trin_days: compute_trin(ws, k); break;
-        case constant::volidx_days: compute_pvi_nvi(ws, k); break;
-        case constant::zigzag_pct: compute_zigzag(ws, k, *price_series(ws, price_index).close); break;
-        default: break;  // the zoomed view is drawn from the constant when it is next shown
-    }
-}
-
-void show_readout(TimingScreen& s, const IndicatorEntry& e, int day, int selected) {
+// The new readout of the selected indicator, e, for the cursor day.
+void show_readout(TimingScreen& s, const IndicatorEntry& e) {
     if (e.constants[0] == constant::zoom_days) return;
     const int row = e.number + 6;
     // The labels of VA%, OBV% and Stoc carry their day counts.
     if (e.label_days >= 0) {
         build_period_labels(s);
-        draw_labels(s, false, selected);
+        draw_labels(s, false);
     }
-    if (e.constants[0] == constant::volidx_days) draw_volume_index_average(s, row, day);
-    else draw_indicator_readout(s, e.view, row, day);
+    if (e.constants[0] == constant::volidx_days) draw_volume_index_average(s, row);
+    else draw_indicator_readout(s, row);
 }
 
 }  // namespace
 
 // [SECTION] edit_constants
 
-int edit_constants(TimingScreen& s, int day, int selected, int view, int direction, int price_index) {
+int edit_constants(TimingScreen& s) {
     Strip strip = strip_of(s);
     save_strip(strip);
     clear_strip(strip);
 
-    const IndicatorEntry* e = find_indicator(view, selected);
+    const IndicatorEntry* e = find_indicator(s.view, s.selected);
     bool changed = false;
     if (e == nullptr || e->constants[0] < 0) {
         say(s, 16, "This indicator has no constants. Press any key to continue.", colour_scheme.screen_fg);
@@ -359,8 +330,9 @@ int edit_constants(TimingScreen& s, int day, int selected, int view, int directi
 
     if (changed) {
         say(s, 224, "Computing ......", colour_scheme.plot_data);
-        recompute(s, *e, price_index);
-        show_readout(s, *e, day, selected);
+        // What the constants feed; the zoomed view takes its constant when it is next drawn.
+        run_computations(*s.ws, *s.k, computation_bit(e->computation), s.price_index);
+        show_readout(s, *e);
     }
 
     if (changed && s.zoom_state != zoom_off) {
@@ -370,6 +342,6 @@ int edit_constants(TimingScreen& s, int day, int selected, int view, int directi
     } else if (!strip.under.empty()) {
         restore_box(strip.x0, strip.y0, strip.under.data(), 1);
     }
-    draw_direction_arrow(s, direction);
+    draw_direction_arrow(s);
     return changed ? 1 : 0;
 }

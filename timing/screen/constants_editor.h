@@ -6,6 +6,7 @@
 
 #include "timing/screen/screen_state.h"
 
-// 1 when a constant was changed, else 0.  day is the cursor day, direction the
-// direction arrow redrawn afterwards, price_index the closes of the ZigZag.
-int edit_constants(TimingScreen& s, int day, int selected, int view, int direction, int price_index);
+// The dialog of the selected indicator of the view on screen.  1 when a constant was
+// changed, else 0.  The new readout is the cursor day's, the direction arrow is drawn
+// again afterwards, and the ZigZag follows the charted index.
+int edit_constants(TimingScreen& s);

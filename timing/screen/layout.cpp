@@ -6,10 +6,7 @@
 #include "common/files/system_parameters.h"
 #include "common/graphics/drawing.h"
 #include "common/graphics/text.h"
-#include "timing/engine/breadth.h"
 #include "timing/engine/indicator_table.h"
-#include "timing/engine/oscillators.h"
-#include "timing/engine/price_pane.h"
 #include "timing/engine/series_math.h"
 #include "timing/engine/trend.h"
 #include "timing/screen/charts.h"
@@ -62,10 +59,10 @@ void draw_label(const TimingScreen& s, const char* text, int row) {
 }
 
 // The label cells of rows 7 to 18 cleared and one view's labels drawn there.
-void draw_indicator_labels(TimingScreen& s, int view, int selected) {
+void draw_indicator_labels(TimingScreen& s, int view) {
     fill_size(col_x(s, 61), row_y(s, 18) + 1, col_x(s, 9), row_y(s, 12) - 1, bg());
     for (int row = 7; row <= 18; ++row) draw_label(s, indicator_label(s, view, row), row);
-    move_highlight(s, selected);
+    move_highlight(s);
 }
 
 void draw_text_cell(TimingScreen& s, int row, int column, int colour, const char* text, int width) {
@@ -143,6 +140,24 @@ void positive_value_text(double v, char* out, size_t size) {
     std::snprintf(out, size, "%d.%02d", static_cast<int>(whole), decimals);
 }
 
+// The readout of indicator row (7 to 18) of a view for the cursor day.
+void view_readout(TimingScreen& s, int view, int row) {
+    const int d = s.cursor_day;
+    const IndicatorEntry* e = find_indicator(view, row - 6);
+    if (e == nullptr || d < 0 || d >= window_slots) return;
+    const Workspace& ws = *s.ws;
+    if (e->plot == PlotStyle::zoom) {
+        draw_date_cell(s, d);
+    } else if (e->plot == PlotStyle::volume) {
+        // Thousands of shares shown as millions.
+        value_cell(s, row, 70, data_colour(), static_cast<float>(ws.total_volume[history(d)]) / 1000.0f, 9);
+    } else if (e->readout.member != nullptr) {
+        const float v = (ws.*(e->readout.member))[slot(d)];
+        if (e->integer_readout) integer_cell(s, row, 70, data_colour(), truncate_i32(v), 9);
+        else value_cell(s, row, 70, data_colour(), v, 9);
+    }
+}
+
 }  // namespace
 
 // [SECTION] Number texts and cells
@@ -184,9 +199,9 @@ void build_period_labels(TimingScreen& s) {
                       constant_or_default(*s.k, constants[n]), names[n]);
 }
 
-void draw_labels(TimingScreen& s, bool first_time, int selected) {
+void draw_labels(TimingScreen& s, bool first_time) {
     if (!first_time) {
-        draw_indicator_labels(s, 1, selected);
+        draw_indicator_labels(s, 1);
         return;
     }
     build_period_labels(s);
@@ -199,10 +214,10 @@ void draw_labels(TimingScreen& s, bool first_time, int selected) {
     text_at("Dow Jones Industrial Average ", data_colour(), col_x(s, 4), row_y(s, 1) - 1);
     text_at("Press F1 for description of key functions.", fg(), col_x(s, 5), row_y(s, 25) - 2);
     draw_rating_box(s);
-    move_highlight(s, selected);
+    move_highlight(s);
 }
 
-void draw_view2_labels(TimingScreen& s, int selected) { draw_indicator_labels(s, 2, selected); }
+void draw_view2_labels(TimingScreen& s) { draw_indicator_labels(s, 2); }
 
 // [SECTION] Readouts
 
@@ -211,7 +226,8 @@ void draw_cursor_date(TimingScreen& s, int16_t day) {
     text_at(day_to_text(day), data_colour(), col_x(s, 41), row_y(s, 1) - 1);
 }
 
-void draw_price_readouts(TimingScreen& s, int d) {
+void draw_price_readouts(TimingScreen& s) {
+    const int d = s.cursor_day;
     if (d < 0 || d >= window_slots) return;
     const Workspace& ws = *s.ws;
     draw_cursor_date(s, ws.day_date[history(d)]);
@@ -225,108 +241,51 @@ void draw_price_readouts(TimingScreen& s, int d) {
         average_arrow(s, 19 + n, (*averages[n])[slot(before)] >= (*averages[n])[slot(d)]);
 }
 
-void draw_indicator_readout(TimingScreen& s, int view, int row, int d) {
-    const IndicatorEntry* e = find_indicator(view, row - 6);
-    if (e == nullptr || d < 0 || d >= window_slots) return;
-    const Workspace& ws = *s.ws;
-    if (e->plot == PlotStyle::zoom) {
-        draw_date_cell(s, d);
-    } else if (e->plot == PlotStyle::volume) {
-        // Thousands of shares shown as millions.
-        value_cell(s, row, 70, data_colour(), static_cast<float>(ws.total_volume[history(d)]) / 1000.0f, 9);
-    } else if (e->readout.member != nullptr) {
-        const float v = (ws.*(e->readout.member))[slot(d)];
-        if (e->integer_readout) integer_cell(s, row, 70, data_colour(), truncate_i32(v), 9);
-        else value_cell(s, row, 70, data_colour(), v, 9);
-    }
-}
+void draw_indicator_readout(TimingScreen& s, int row) { view_readout(s, s.view, row); }
 
-void draw_volume_index_average(TimingScreen& s, int row, int d) {
+void draw_volume_index_average(TimingScreen& s, int row) {
+    const int d = s.cursor_day;
     if (d < 0 || d >= window_slots) return;
     if (row == 15) value_cell(s, row, 70, data_colour(), s.ws->pvi_avg[slot(d)], 9);
     if (row == 16) value_cell(s, row, 70, data_colour(), s.ws->nvi_avg[slot(d)], 9);
 }
 
-void draw_view1_readouts(TimingScreen& s, int d, bool& refresh) {
-    Workspace& ws = *s.ws;
-    const IndicatorConstants& k = *s.k;
-    for (int row = 7; row <= 18; ++row) {
-        if (refresh) {
-            switch (row) {
-                case 7: compute_phase(ws, k); break;
-                case 9: compute_va_pct(ws, k); break;
-                case 10: compute_obv_pct(ws, k); break;
-                case 11: compute_ad_osc(ws, k); break;  // with the A/D line and the Sum-Index
-                case 13:
-                    compute_stoch(ws, k);
-                    compute_sk_sd(ws, k);
-                    break;
-                case 14: compute_dmi(ws, constant_or_default(k, constant::adx_days), 1); break;
-                case 15: compute_money_flow(ws, k); break;
-                case 16: compute_hi_lo(ws, k); break;
-                default: break;
-            }
-        }
-        draw_indicator_readout(s, 1, row, d);
-    }
-    refresh = false;
+void draw_view1_readouts(TimingScreen& s) {
+    for (int row = 7; row <= 18; ++row) view_readout(s, 1, row);
 }
 
-void draw_view2_readouts(TimingScreen& s, int d, bool& refresh, int price_index) {
-    Workspace& ws = *s.ws;
-    const IndicatorConstants& k = *s.k;
-    for (int row = 7; row <= 18; ++row) {
-        if (refresh) {
-            switch (row) {
-                case 7: compute_macd(ws, k); break;
-                case 8: compute_vol_osc(ws, k); break;
-                case 11: compute_ad_osc(ws, k); break;
-                case 12: compute_trin(ws, k); break;
-                case 13:
-                    compute_stoch(ws, k);
-                    compute_sk_sd(ws, k);
-                    break;
-                case 14: compute_dmi(ws, constant_or_default(k, constant::dmi_days), 0); break;
-                case 15: compute_pvi_nvi(ws, k); break;
-                case 18: compute_zigzag(ws, k, *price_series(ws, price_index).close); break;
-                default: break;
-            }
-        }
-        draw_indicator_readout(s, 2, row, d);
-    }
-    refresh = false;
+void draw_view2_readouts(TimingScreen& s) {
+    for (int row = 7; row <= 18; ++row) view_readout(s, 2, row);
 }
 
-void draw_trend(TimingScreen& s, int d) {
-    static const char* const words[] = {"   no trend", "    weak up", "  strong up", "  weak down", "strong down"};
+void draw_trend(TimingScreen& s) {
+    const int d = s.cursor_day;
     fill_size(col_x(s, 68), row_y(s, 22) + 1, col_x(s, 11), px(s.cell_height - 1), bg());
     if (d < 0 || d >= window_slots) return;
-    const int state = s.ws->trend_state[slot(d)];
-    const char* word = state >= 1 && state <= 5 ? words[state - 1] : "";
-    text_at(word, selection_colour(), col_x(s, 68), row_y(s, 22));
+    // The word right-aligned in its eleven cells; no word for a state outside the five.
+    const char* word = trend_word(s.ws->trend_state[slot(d)]);
+    char text[12];
+    std::snprintf(text, sizeof text, word[0] != '\0' ? "%11s" : "%s", word);
+    text_at(text, selection_colour(), col_x(s, 68), row_y(s, 22));
 }
 
 // [SECTION] Highlight frame
 
-void move_highlight(TimingScreen& s, int k) {
-    if (k == 0) {
-        s.highlighted = 0;
-        return;
-    }
+void move_highlight(TimingScreen& s) {
     draw_frame(highlight_frame(s, s.highlighted), bg());
-    draw_frame(highlight_frame(s, k), selection_colour());
-    s.highlighted = static_cast<int16_t>(k);
+    draw_frame(highlight_frame(s, s.selected), selection_colour());
+    s.highlighted = s.selected;
 }
 
-void refresh_highlight(TimingScreen& s, int k) {
-    const HighlightFrame f = highlight_frame(s, k);
+void refresh_highlight(TimingScreen& s) {
+    const HighlightFrame f = highlight_frame(s, s.selected);
     const int left = px(60.75f * s.cell_width) + 1;
     draw_line(f.right, f.top, f.right, f.bottom, selection_colour());
     draw_line(left, f.top, f.right - 1, f.top, selection_colour());
     draw_line(left, f.bottom, f.right - 1, f.bottom, selection_colour());
 }
 
-void reset_highlight(TimingScreen& s) { move_highlight(s, 0); }
+void reset_highlight(TimingScreen& s) { s.highlighted = 0; }
 
 // [SECTION] Cursor markers and arrows
 
@@ -361,7 +320,8 @@ void draw_markers(TimingScreen& s, int x, int y_bottom, int y_top) {
     if (s.zoom_state == zoom_off) arrow(s, panel_marker_y(s), x, 0, data_colour());
 }
 
-void draw_day_markers(TimingScreen& s, int d) {
+void draw_day_markers(TimingScreen& s) {
+    const int d = s.cursor_day;
     if (d < 0 || d >= window_slots) return;
     const ChartPosition& p = s.chart[slot(d)];
     draw_markers(s, p.x, p.y_bottom, p.y_top);
@@ -373,7 +333,8 @@ void forget_markers(TimingScreen& s) {
     s.marker_x = 0;
 }
 
-void draw_direction_arrow(TimingScreen& s, int direction) {
+void draw_direction_arrow(TimingScreen& s) {
+    const int direction = s.direction;
     const int c = px(61 * s.cell_width);
     const int e = px(22.75f * s.cell_height);
     const int left = direction == 0 ? data_colour() : bg();
@@ -407,7 +368,7 @@ void draw_rating_box(TimingScreen& s) {
     text_at("ER", data_colour(), col_x(s, 71), row_y(s, 23));
 }
 
-void draw_rating(TimingScreen& s, float up, float down) {
-    integer_cell(s, 24, 66, data_colour(), shown_percent(up), 3);
-    integer_cell(s, 24, 74, data_colour(), shown_percent(down), 3);
+void draw_rating(TimingScreen& s) {
+    integer_cell(s, 24, 66, data_colour(), shown_percent(s.rating.up), 3);
+    integer_cell(s, 24, 74, data_colour(), shown_percent(s.rating.down), 3);
 }

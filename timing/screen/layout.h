@@ -12,29 +12,31 @@
 
 #include "timing/screen/screen_state.h"
 
+// Every operation reads what it draws from the screen record: the cursor day (a window
+// slot), the view, the selected indicator, the direction and the last rating.
+//
 // Labels.  first_time draws the whole first-time form (period labels built from the
 // constants, both axes, the date-axis line, rows 1 to 22, the DJIA title, the help
 // line, the rating box); otherwise only view 1's rows 7 to 18 again.  Both end with
-// move_highlight(selected).
-void draw_labels(TimingScreen& s, bool first_time, int selected);
-void draw_view2_labels(TimingScreen& s, int selected);
+// move_highlight.
+void draw_labels(TimingScreen& s, bool first_time);
+void draw_view2_labels(TimingScreen& s);
 // The three period labels ("21d VA%", ...) from the current constants.
 void build_period_labels(TimingScreen& s);
 
-// Readouts of window day d.
-void draw_price_readouts(TimingScreen& s, int d);  // cursor date, rows 1-6 and 19-21, average arrows
-// View 1 rows 7 to 18; with refresh set each indicator routine runs right before its
-// first row, and refresh is cleared.
-void draw_view1_readouts(TimingScreen& s, int d, bool& refresh);
-// View 2 rows 7 to 18 (the ZigZag from the closes of price_index).
-void draw_view2_readouts(TimingScreen& s, int d, bool& refresh, int price_index);
-// The readout of one indicator row (7 to 18) of a view, without recomputing: what the
-// constants editor shows after it has recomputed an indicator.
-void draw_indicator_readout(TimingScreen& s, int view, int row, int d);
+// Readouts of the cursor day.
+void draw_price_readouts(TimingScreen& s);  // cursor date, rows 1-6 and 19-21, average arrows
+// View 1 rows 7 to 18, and view 2 rows 7 to 18: the values the engine computed (the
+// readouts never compute; the screen runs a view's computations first).
+void draw_view1_readouts(TimingScreen& s);
+void draw_view2_readouts(TimingScreen& s);
+// The readout of one indicator row (7 to 18) of the view on screen: what the constants
+// editor shows after the engine has recomputed an indicator.
+void draw_indicator_readout(TimingScreen& s, int row);
 // The averages of the two volume indexes (pvi_avg on row 15, nvi_avg on row 16) in the
 // readout cells of view 2, as the constants editor shows them; other rows draw nothing.
-void draw_volume_index_average(TimingScreen& s, int row, int d);
-void draw_trend(TimingScreen& s, int d);
+void draw_volume_index_average(TimingScreen& s, int row);
+void draw_trend(TimingScreen& s);
 
 // The number texts of the readouts: "12.50", "(12.50)", "0.05"; integers "(3)".
 // Gives the text in out (at least 24 bytes).
@@ -45,25 +47,28 @@ void integer_text(int32_t value, char* out);
 void value_cell(TimingScreen& s, int row, int column, int colour, float value, int width);
 void integer_cell(TimingScreen& s, int row, int column, int colour, int32_t value, int width);
 
-// The highlight frame of indicator k (1 to 12); move_highlight(0) only forgets it.
-void move_highlight(TimingScreen& s, int k);
-void refresh_highlight(TimingScreen& s, int k);
+// The highlight frame: moved from the indicator it was drawn around to the selected
+// one; drawn again over the selected one after its readouts; reset_highlight only
+// forgets where it was drawn.
+void move_highlight(TimingScreen& s);
+void refresh_highlight(TimingScreen& s);
 void reset_highlight(TimingScreen& s);
 
 // Cursor markers at a day's bar column; y_bottom and y_top are the lowest and highest
 // pixels the price chart drew for the day.
 void draw_markers(TimingScreen& s, int x, int y_bottom, int y_top);
-// draw_markers for window day d from its chart position.
-void draw_day_markers(TimingScreen& s, int d);
+// draw_markers for the cursor day from its chart position.
+void draw_day_markers(TimingScreen& s);
 void forget_markers(TimingScreen& s);
 // One marker arrow: kind 1 points down, kinds 0 and 2 up (kind 2 short while the
 // comparison strip is shown).
 void arrow(TimingScreen& s, int y_start, int x, int kind, int colour);
 
-void draw_direction_arrow(TimingScreen& s, int direction);
+void draw_direction_arrow(TimingScreen& s);
 void draw_rating_box(TimingScreen& s);
-// The two ratings as the screen shows them: integer part of (rating + 0.005) x 100.
-void draw_rating(TimingScreen& s, float up, float down);
+// The two ratings of the last rating as the screen shows them: integer part of
+// (rating + 0.005) x 100.
+void draw_rating(TimingScreen& s);
 
 // The cursor date area (column 41 of row 1): cleared and the date text of a day number
 // written.

@@ -50,7 +50,7 @@ struct TimingScreen {
     int16_t view = 1;               // 1 or 2
     int16_t selected = 1;           // 1 to 12 within the view
     int16_t price_index = 2;        // 0 NYSE Composite, 1 S&P 500, 2 DJIA
-    bool refresh_view1 = true;
+    bool refresh_view1 = true;      // the view's computations run before its next readouts
     bool refresh_view2 = true;
     bool constants_changed = false;
     int16_t start_end_date = 0;     // the end date the screen was started with

@@ -24,8 +24,8 @@
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
-#include "timing/engine/breadth.h"
 #include "timing/engine/indicator_table.h"
+#include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
 #include "timing/history_loader.h"
@@ -76,17 +76,18 @@ void clear_computing(const TimingScreen& s) {
 
 bool reaches_90(const DayRating& r) { return shown_percent(r.up) >= 90 || shown_percent(r.down) >= 90; }
 
-void rate_and_show(TimingScreen& s, int day) {
-    rate_day(*s.ws, day, &s.rating);
-    draw_rating(s, s.rating.up, s.rating.down);
+void rate_and_show(TimingScreen& s) {
+    rate_day(*s.ws, s.cursor_day, &s.rating);
+    draw_rating(s);
 }
 
 // Ctrl-Left and Ctrl-Right: the next day in the direction whose up or down rating shows
 // as 90 or more.  One full circuit without such a day leaves the cursor where it was.
-int search_rated_day(const TimingScreen& s, int direction, int start) {
+int search_rated_day(const TimingScreen& s) {
+    const int start = s.cursor_day;
     int day = start;
     for (int n = 0; n < 146; ++n) {
-        day = step_cursor(s, direction, day, 1);
+        day = step_cursor(s, day, 1);
         if (day == start) return start;
         DayRating r;
         rate_day(*s.ws, day, &r);
@@ -103,9 +104,16 @@ void mark_other_view(TimingScreen& s) {
     else s.refresh_view1 = true;
 }
 
-void draw_current_readouts(TimingScreen& s, int day, bool& refresh) {
-    if (s.view == 1) draw_view1_readouts(s, day, refresh);
-    else draw_view2_readouts(s, day, refresh, s.price_index);
+// The readouts of the view on screen; a view due for it has its indicators computed
+// first (the ZigZag from the charted index).
+void draw_current_readouts(TimingScreen& s) {
+    bool& due = s.view == 1 ? s.refresh_view1 : s.refresh_view2;
+    if (due) {
+        run_computations(*s.ws, *s.k, view_computations(s.view), s.price_index);
+        due = false;
+    }
+    if (s.view == 1) draw_view1_readouts(s);
+    else draw_view2_readouts(s);
 }
 
 // The analysis of a freshly loaded period and the upper chart it draws.
@@ -113,9 +121,9 @@ void analyse_and_draw(TimingScreen& s) {
     show_computing(s);
     analyse_period(*s.ws, s.price_index);
     // The analysis' DJIA pass finds the DJIA title on screen first.
-    draw_price_chart(s, s.price_index, djia_index);
-    draw_price_readouts(s, 165);
-    draw_trend(s, 165);
+    draw_price_chart(s, djia_index);
+    draw_price_readouts(s);
+    draw_trend(s);
 }
 
 void enter_end_date(TimingScreen& s) {
@@ -132,11 +140,7 @@ void enter_end_date(TimingScreen& s) {
         if (day == last_loaded_date(s)) return;
         end_date = day;
         mark_other_view(s);
-        if (load_period(s, 2) == 1) {
-            s.cursor_day = 165;
-            s.direction = 0;
-            return;
-        }
+        if (load_period(s, 2) == 1) return;
         if (end_date > last_loaded_date(s)) {
             end_date = last_loaded_date(s);
             draw_cursor_date(s, last_loaded_date(s));
@@ -157,32 +161,28 @@ void show_help_pages(TimingScreen& s) {
 }
 
 void open_constants_editor(TimingScreen& s) {
-    const int changed = edit_constants(s, s.cursor_day, s.selected, s.view, s.direction, s.price_index);
+    const int changed = edit_constants(s);
     if (s.selected == 1 && s.view == 2) {
         // The MACD dialog runs under the rating box: it comes back whole.
         fill_size(col_x(s, 64), row_y(s, 25), col_x(s, 15), px(3 * s.cell_height - 2), colour_scheme.screen_bg);
         draw_rating_box(s);
-        draw_rating(s, s.rating.up, s.rating.down);
+        draw_rating(s);
     }
     if (changed != 0) {
         s.constants_changed = true;
-        replot_panel(s, s.cursor_day, s.selected, s.view, 0, s.direction, s.price_index);
-        refresh_highlight(s, s.selected);
-        draw_direction_arrow(s, s.direction);
+        replot_panel(s, 0);
+        refresh_highlight(s);
+        draw_direction_arrow(s);
     }
 }
 
 void switch_view(TimingScreen& s) {
     s.view = static_cast<int16_t>(3 - s.view);
-    if (s.view == 1) {
-        draw_labels(s, false, s.selected);
-        draw_view1_readouts(s, s.cursor_day, s.refresh_view1);
-    } else {
-        draw_view2_labels(s, s.selected);
-        draw_view2_readouts(s, s.cursor_day, s.refresh_view2, s.price_index);
-    }
-    refresh_highlight(s, s.selected);
-    replot_panel(s, s.cursor_day, s.selected, s.view, 0, s.direction, s.price_index);
+    if (s.view == 1) draw_labels(s, false);
+    else draw_view2_labels(s);
+    draw_current_readouts(s);
+    refresh_highlight(s);
+    replot_panel(s, 0);
 }
 
 // '+': DJIA, then NYSE Composite, then S&P 500, then the DJIA again.
@@ -191,10 +191,9 @@ void next_price_index(TimingScreen& s) {
     s.price_index = static_cast<int16_t>((s.price_index + 1) % 3);
     const int title_before = s.ws->previous_index;
     price_pane(*s.ws, s.price_index, false);
-    draw_price_chart(s, s.price_index, title_before);
-    compute_zigzag(*s.ws, *s.k, *price_series(*s.ws, s.price_index).close);
-    if (s.zoom_state != zoom_off || (s.selected == 12 && s.view == 2))
-        replot_panel(s, s.cursor_day, s.selected, s.view, 0, s.direction, s.price_index);
+    draw_price_chart(s, title_before);
+    run_computations(*s.ws, *s.k, computation_bit(Computation::zigzag), s.price_index);
+    if (s.zoom_state != zoom_off || (s.selected == 12 && s.view == 2)) replot_panel(s, 0);
 }
 
 // [SECTION] Start-up and shut-down ---------------------------------------------------------------
@@ -253,7 +252,7 @@ void end_screen(const TimingScreen& s, const SavedSettings& saved) {
 
 // The first period: gives false when the history cannot be shown.
 bool show_first_period(TimingScreen& s) {
-    draw_labels(s, true, s.selected);
+    draw_labels(s, true);
     const int loaded = load_history(*s.ws, history_slots, end_date, s.chart_unit);
     if (loaded < 0) {
         if (loaded == load_no_file && !history_open_problem().empty()) {
@@ -279,13 +278,13 @@ bool show_first_period(TimingScreen& s) {
         return false;
     }
     analyse_and_draw(s);
-    draw_view1_readouts(s, 165, s.refresh_view1);
-    refresh_highlight(s, s.selected);
+    draw_current_readouts(s);
+    refresh_highlight(s);
     clear_computing(s);
     histogram_plot(s, s.ws->phase);
     draw_period_date_axis(s);
     forget_markers(s);
-    draw_direction_arrow(s, 0);
+    draw_direction_arrow(s);
     return true;
 }
 
@@ -299,20 +298,19 @@ KeyResult handle_key(TimingScreen& s, int code, int extended) {
             case key_f1: show_help_pages(s); return KeyResult::stay;
             case key_up:
             case key_down:
-                replot_panel(s, s.cursor_day, s.selected, s.view, code == key_up ? -1 : 1, s.direction,
-                             s.price_index);
+                replot_panel(s, code == key_up ? -1 : 1);
                 return KeyResult::stay;
             case key_left:
             case key_right:
                 s.direction = code == key_right ? 1 : 0;
-                draw_direction_arrow(s, s.direction);
-                s.cursor_day = static_cast<int16_t>(step_cursor(s, s.direction, s.cursor_day, 1));
+                draw_direction_arrow(s);
+                s.cursor_day = static_cast<int16_t>(step_cursor(s, s.cursor_day, 1));
                 return KeyResult::move;
             case key_ctrl_left:
             case key_ctrl_right:
                 s.direction = code == key_ctrl_right ? 1 : 0;
-                draw_direction_arrow(s, s.direction);
-                s.cursor_day = static_cast<int16_t>(search_rated_day(s, s.direction, s.cursor_day));
+                draw_direction_arrow(s);
+                s.cursor_day = static_cast<int16_t>(search_rated_day(s));
                 return KeyResult::move;
             default: return KeyResult::stay;
         }
@@ -332,17 +330,14 @@ KeyResult handle_key(TimingScreen& s, int code, int extended) {
         case 'R':
         case 'r': {
             mark_other_view(s);
-            if (load_period(s, code == 'L' || code == 'l' ? 1 : 0) == 1) {
-                s.cursor_day = 165;
-                s.direction = 0;
-            }
+            (void)load_period(s, code == 'L' || code == 'l' ? 1 : 0);
             return KeyResult::stay;
         }
         default: break;
     }
     if (code >= '0' && code <= '9') {
         const int n = code == '0' ? 9 : code - '0';  // 0 moves as far as 9
-        s.cursor_day = static_cast<int16_t>(step_cursor(s, s.direction, s.cursor_day, n));
+        s.cursor_day = static_cast<int16_t>(step_cursor(s, s.cursor_day, n));
         return KeyResult::move;
     }
     return KeyResult::stay;
@@ -352,20 +347,20 @@ void run_key_loop(TimingScreen& s) {
     LoopFlags flags;
     for (;;) {
         if (!flags.first_pass) {
-            draw_price_readouts(s, s.cursor_day);
-            draw_trend(s, s.cursor_day);
+            draw_price_readouts(s);
+            draw_trend(s);
             if (flags.full_redraw) {
-                draw_current_readouts(s, s.cursor_day, s.view == 1 ? s.refresh_view1 : s.refresh_view2);
-                refresh_highlight(s, s.selected);
+                draw_current_readouts(s);
+                refresh_highlight(s);
             } else if (s.view == 2) {
                 // Only the ZigZag follows the charted index.
-                draw_indicator_readout(s, 2, 18, s.cursor_day);
-                if (s.selected == 12) refresh_highlight(s, 12);
+                draw_indicator_readout(s, 18);
+                if (s.selected == 12) refresh_highlight(s);
             }
         }
         flags.first_pass = false;
-        draw_day_markers(s, s.cursor_day);
-        if (flags.full_redraw) rate_and_show(s, s.cursor_day);
+        draw_day_markers(s);
+        if (flags.full_redraw) rate_and_show(s);
         flags.full_redraw = true;
 
         for (;;) {
@@ -379,8 +374,7 @@ void run_key_loop(TimingScreen& s) {
                 flags.full_redraw = false;
                 break;
             }
-            if (s.zoom_state != zoom_off)
-                replot_panel(s, s.cursor_day, s.selected, s.view, 0, s.direction, s.price_index);
+            if (s.zoom_state != zoom_off) replot_panel(s, 0);
             break;
         }
     }
@@ -388,8 +382,8 @@ void run_key_loop(TimingScreen& s) {
 
 }  // namespace
 
-int step_cursor(const TimingScreen& s, int direction, int day, int n) {
-    const int step = direction == 1 ? 1 : -1;
+int step_cursor(const TimingScreen& s, int day, int n) {
+    const int step = s.direction == 1 ? 1 : -1;
     day += n * step;
     if (day < 20) day += 146;
     if (day > 165) day -= 146;
@@ -429,6 +423,9 @@ int load_period(TimingScreen& s, int how) {
         beep();
         return 0;
     }
+    // A new period starts on its last day, moving left.
+    s.cursor_day = 165;
+    s.direction = 0;
     const int bg = colour_scheme.screen_bg;
     fill_size(328, row_y(s, 1), 80, px(s.cell_height), bg);
     fill_box(40, px(s.chart_unit - 1), 480, s.display_class == 1 ? 177 : 314, bg);
@@ -436,20 +433,18 @@ int load_period(TimingScreen& s, int how) {
     else fill_box(0, 315, 510, row_y(s, 24) + (s.display_class == 0 ? 3 : 1), bg);
 
     analyse_and_draw(s);
-    bool fresh = true;
-    draw_current_readouts(s, 165, fresh);
-    if (s.view == 1) s.refresh_view1 = false;
-    else s.refresh_view2 = false;
+    (s.view == 1 ? s.refresh_view1 : s.refresh_view2) = true;  // the period is new to the view on screen
+    draw_current_readouts(s);
     if (s.zoom_state != zoom_off) s.zoom_state = zoom_reloaded;
     else draw_period_date_axis(s);
 
     clear_computing(s);
-    replot_panel(s, 165, s.selected, s.view, 0, 0, s.price_index);
-    refresh_highlight(s, s.selected);
-    draw_direction_arrow(s, 0);
+    replot_panel(s, 0);
+    refresh_highlight(s);
+    draw_direction_arrow(s);
     forget_markers(s);
-    draw_day_markers(s, 165);
-    rate_and_show(s, 165);
+    draw_day_markers(s);
+    rate_and_show(s);
     return 1;
 }
 

@@ -9,10 +9,10 @@
 // constants are saved to "KEL.PLT" when the editor changed them.
 void run_timing_screen();
 
-// The cursor moved n days in a direction over the 146 days shown, wrapping, skipping
-// days without data.
-int step_cursor(const TimingScreen& s, int direction, int day, int n);
+// The day n days from day in the screen's direction, over the 146 days shown, wrapping,
+// skipping days without data.
+int step_cursor(const TimingScreen& s, int day, int n);
 
 // Loads another period: 1 earlier (L), 0 later (R), 2 the end date set (D).  1 when a
-// period was loaded.
+// period was loaded; the cursor then stands on its last day, moving left.
 int load_period(TimingScreen& s, int how);

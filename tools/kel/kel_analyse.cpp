@@ -7,6 +7,7 @@
 #include "common/host/dos_files.h"
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
+#include "timing/engine/trend.h"
 #include "timing/history_loader.h"
 #include "timing/plot_settings.h"
 #include "timing/series_table.h"
@@ -53,17 +54,6 @@ void write_series(JsonWriter& w, const Workspace& ws, const SeriesEntry& e) {
 }
 
 }  // namespace
-
-const char* trend_word(int state) {
-    switch (state) {
-        case 1: return "no trend";
-        case 2: return "weak up";
-        case 3: return "strong up";
-        case 4: return "weak down";
-        case 5: return "strong down";
-        default: return "";
-    }
-}
 
 bool read_parameter_holidays(const std::string& path, std::string* error) {
     const int handle = dos_open(path.c_str(), dos_read_only);

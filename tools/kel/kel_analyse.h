@@ -60,6 +60,3 @@ int last_rated_slot(const Analysis& a);
 // That day in one line, for a daily job: "MM/DD/YYYY: up U, down D, TREND, rules M M ..."
 // (the rules' explanation messages; 120 when none fired).
 void write_rating_summary(const Analysis& a, int j, std::FILE* out);
-
-// The trend word of a trend state (1 to 5), "" for any other value.
-const char* trend_word(int state);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -134,6 +135,21 @@ void check_typing(FieldEditorTest& test, const TypingCase& c) {
     EXPECT_EQ(e.key, c.key);
     EXPECT_EQ(e.extended, c.extended);
     EXPECT_EQ(e.beeps, c.beeps);
+}
+
+// Every fact of a screen's table row reaches the field; the rest of the field starts
+// empty (no buffers, no mask of its own, no value).
+TEST(MakeField, TakesEveryFactOfItsTableRow) {
+    using Facts = std::tuple<int, int, int, int, int, int, int, int, char, int, std::string, std::string,
+                             std::string, std::string, int>;
+    const auto facts = [](const field_def& f) {
+        return Facts{f.row,  f.column,      f.link_up, f.link_right, f.link_down, f.link_left, f.required, f.length,
+                     f.type, f.help_number, f.choices, f.maximum,    f.minimum,   f.prompt,    f.masked};
+    };
+    const field_def f = make_field({3, 47, 1, 2, 3, 4, 1, 15, 'C', 9, "YN", "99", "10", "Enter it.", 1});
+    EXPECT_EQ(facts(f), (Facts{3, 47, 1, 2, 3, 4, 1, 15, 'C', 9, "YN", "99", "10", "Enter it.", 1}));
+    EXPECT_TRUE(f.result == nullptr && f.initial == nullptr && f.value == 0);
+    EXPECT_EQ(std::string(f.mask) + f.position_types + f.date_mask_text, "");
 }
 
 TEST_F(FieldEditorTest, TypingEachTypeOfField) {

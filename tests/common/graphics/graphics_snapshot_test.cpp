@@ -5,33 +5,13 @@
 #include "common/graphics/modes.h"
 #include "common/host/screen_image.h"
 #include "tests/common/graphics/graphics_fixture.h"
+#include "tests/support/golden.h"
+#include "tests/support/screen_pixels.h"
 #include "tools/gfxdemo/test_picture.h"
 
 #include <filesystem>
-#include <stb_image.h>
 
 namespace {
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    bool loaded() const { return width > 0; }
-};
-
-Picture load_png(const std::string& path) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (data == nullptr) return Picture{};
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 3);
-    stbi_image_free(data);
-    return p;
-}
-
-uint32_t rgb_at(const Picture& p, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 3;
-    return static_cast<uint32_t>(p.rgb[at]) << 16 | static_cast<uint32_t>(p.rgb[at + 1]) << 8 | p.rgb[at + 2];
-}
 
 struct GraphicsSnapshotTest : GraphicsTest {
     ScratchDir dir;
@@ -57,7 +37,6 @@ TEST_F(GraphicsSnapshotTest, TestPictureOfEachBoardMatchesItsGoldenPicture) {
         {"graphics_mode16_vga", 5, 1, 0, 16},
         {"graphics_mode20_hercules", 1, 0, 0, 20},
     };
-    const std::string golden_dir = std::string(QOR_SOURCE_DIR) + "/tests/golden/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         graphics_reset_for_tests();
@@ -69,21 +48,7 @@ TEST_F(GraphicsSnapshotTest, TestPictureOfEachBoardMatchesItsGoldenPicture) {
         ASSERT_TRUE(actual.loaded());
         EXPECT_EQ(actual.width, video().surface.width);
         EXPECT_EQ(actual.height, video().surface.height);
-        const std::string golden = golden_dir + c.name + ".png";
-        const std::string actual_copy = golden_dir + c.name + "-ACTUAL.png";
-        const Picture expected = load_png(golden);
-        const bool same = expected.loaded() && expected.width == actual.width && expected.height == actual.height &&
-                          expected.rgb == actual.rgb;
-        std::error_code ec;
-        if (same) {
-            std::filesystem::remove(actual_copy, ec);
-        } else {
-            std::filesystem::create_directories(golden_dir, ec);
-            std::filesystem::copy_file(dir.file(std::string(c.name) + ".png"), actual_copy,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-            ADD_FAILURE() << (expected.loaded() ? "the picture differs from " : "there is no golden picture ") << golden
-                          << "; look at " << actual_copy << " and, when it is right, commit it as the golden picture";
-        }
+        EXPECT_TRUE(picture_matches_golden(std::string(c.name) + ".png", dir.file(std::string(c.name) + ".png")));
     }
 }
 
@@ -114,21 +79,21 @@ TEST_F(GraphicsSnapshotTest, SixteenColourModesShowTheirPalette) {
         ASSERT_TRUE(p.loaded());
         for (int k = 0; k < 16; ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ(rgb_at(p, k * 10 + 5, 5), c.colours[k]);
+            EXPECT_EQ(p.at(k * 10 + 5, 5), c.colours[k]);
         }
     }
     set_palette(1, 0x3C);                              // light red in the 64-colour table
     set_palette(2, 0x10);                              // only the weak green
     const Picture changed = snapshot("changed");
-    EXPECT_EQ(rgb_at(changed, 15, 5), 0xFFFFFFu);       // mode 15: 0x3C has video and intensity
+    EXPECT_EQ(changed.at(15, 5), 0xFFFFFFu);       // mode 15: 0x3C has video and intensity
     set_video_mode(16, 0, 0);
     fill_box(0, 0, 9, 9, 1);
     fill_box(10, 0, 19, 9, 2);
     set_palette(1, 0x3C);
     set_palette(2, 0x10);
     const Picture p16 = snapshot("changed16");
-    EXPECT_EQ(rgb_at(p16, 5, 5), 0xFF5555u);
-    EXPECT_EQ(rgb_at(p16, 15, 5), 0x005500u);
+    EXPECT_EQ(p16.at(5, 5), 0xFF5555u);
+    EXPECT_EQ(p16.at(15, 5), 0x005500u);
 }
 
 TEST_F(GraphicsSnapshotTest, TwoColourModesShowTheirTwoColours) {
@@ -154,7 +119,7 @@ TEST_F(GraphicsSnapshotTest, TwoColourModesShowTheirTwoColours) {
         ASSERT_TRUE(p.loaded());
         std::set<uint32_t> seen;
         for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) seen.insert(rgb_at(p, x, y));
+            for (int x = 0; x < p.width; ++x) seen.insert(p.at(x, y));
         EXPECT_EQ(seen, (std::set<uint32_t>{c.dark, c.light}));
     }
 }

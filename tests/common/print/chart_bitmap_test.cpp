@@ -156,8 +156,8 @@ TEST(PrintChart, OtherCodesPrintAsEightPinBandsWithTheLeftAxis) {
     PrinterCapture cap("XYZ");
     auto b = std::make_unique<ChartBitmap>();
     b->column[100][0] = 0x1AB;  // the high byte is not printed
-    section_counter = 0;
-    print_chart(*b, a_wednesday, 11, 0);
+    int section_counter = 0;
+    print_chart(*b, a_wednesday, 11, 0, section_counter);
     std::string want;
     for (int r = 0; r < 11; ++r) {
         std::string cells(480, '\0');
@@ -176,7 +176,8 @@ TEST(PrintChart, TwentyFourPinBandsThinEvenColumnsOnlyAndTheAxisNot) {
     auto b = std::make_unique<ChartBitmap>();
     b->column[10][0] = 0xC0;
     b->column[11][0] = 0xC0;
-    print_chart(*b, a_wednesday, 1, 0);
+    int section_counter = 0;
+    print_chart(*b, a_wednesday, 1, 0, section_counter);
     const std::string got = cap.bytes();
     const std::string head = esc("*") + " \xe0\x01";
     ASSERT_EQ(got.substr(0, 5), head);
@@ -201,8 +202,8 @@ TEST(PrintChart, HpPrintersGetARasterTransferForEachDotRow) {
     PrinterCapture cap("HPL");
     auto b = std::make_unique<ChartBitmap>();
     b->column[479][0] = 0x41;
-    section_counter = 2;
-    print_chart(*b, a_wednesday, 1, 0);
+    int section_counter = 2;
+    print_chart(*b, a_wednesday, 1, 0, section_counter);
     const std::string got = cap.bytes();
     std::string row0(60, '\0'), row1(60, '\0'), row7(60, '\0');
     row0[0] = '\xf0';                 // columns 0 to 3: the dotted and the solid axis
@@ -222,8 +223,8 @@ TEST(PrintChart, HpPrintersGetARasterTransferForEachDotRow) {
 TEST(PrintChart, HpdLabelsGoOutOnEveryLabelBandEvenWhenEmpty) {
     PrinterCapture cap("HPD");
     auto b = std::make_unique<ChartBitmap>();
-    section_counter = 3;  // "Traders Index "
-    print_chart(*b, a_wednesday, 11, 0);
+    int section_counter = 3;  // "Traders Index "
+    print_chart(*b, a_wednesday, 11, 0, section_counter);
     const std::string got = cap.bytes();
     const std::string band = raster_row(std::string(1, '\xf0') + std::string(59, '\0'));
     const auto label = [](const char* column, const std::string& text) {

@@ -249,6 +249,37 @@ TEST_F(TextScreenTest, KeysAndBeepsFromTheScript) {
     EXPECT_EQ(read_file(snaps.file("events.log")), "beep 500 4\nbeep 500 0\n");
 }
 
+// A notice on the message line: centred, or cut at the line's end; a beep; the keys
+// typed before it are dropped and the next one ends it.
+TEST_F(TextScreenTest, NoticesWaitOnTheMessageLine) {
+    struct Case {
+        const char* name;
+        std::string text, shown;
+    };
+    const std::string wide = std::string(70, 'a') + std::string(20, 'b');
+    const Case cases[] = {
+        {"centred", "Press a key.", std::string(34, ' ') + "Press a key." + std::string(34, ' ')},
+        {"as wide as the line", std::string(80, 'w'), std::string(80, 'w')},
+        {"wider: cut at the line's end", wide, wide.substr(0, 80)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir snaps;
+        start_headless("x y", snaps.path);
+        put_text_at(message_row, 0, 7, 0, "what the line held before");
+        host_type_ahead(KeyEvent{'q', 0});
+        notice_and_wait(c.text.c_str(), 0, 7);
+        EXPECT_EQ(row_text(message_row), c.shown);
+        EXPECT_EQ(attr(message_row, 0), 0x70);
+        EXPECT_EQ(attr(message_row, 79), 0x70);
+        const std::string events = read_file(snaps.file("events.log"));
+        EXPECT_EQ(events.find("beep 500 4\n"), events.size() - 11) << events;  // one beep, the last event
+        int code = 0;
+        read_key(&code);
+        EXPECT_EQ(code, 'y');  // the 'q' typed before was dropped, the 'x' ended the notice
+    }
+}
+
 // Closing the display while a graphics screen runs types Esc for the user.  A screen that
 // drops its type-ahead before every key must still get that Esc, or it would be ended
 // without saving what it saves on the way out.

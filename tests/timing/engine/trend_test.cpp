@@ -31,6 +31,21 @@ TEST(TrueRange, ReachesBackToTheCloseBefore) {
     EXPECT_FLOAT_EQ(true_range(*ws, 346), 0);
 }
 
+// The screen's trend readout and kel rate both show these words.
+TEST(TrendWord, EveryStateHasItsWordAndNoOtherValueHasOne) {
+    struct Case {
+        int state;
+        const char* word;
+    };
+    constexpr Case cases[] = {{no_trend, "no trend"},      {weak_up, "weak up"}, {strong_up, "strong up"},
+                              {weak_down, "weak down"},    {strong_down, "strong down"},
+                              {0, ""},                     {6, ""},              {-1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_STREQ(trend_word(c.state), c.word);
+    }
+}
+
 TEST(TrendClass, EveryRowOfTheClassTable) {
     struct Case {
         const char* what;

@@ -10,6 +10,7 @@
 #include "common/host/host.h"
 #include "common/host/printer_port.h"
 #include "common/program_settings.h"
+#include "tests/support/golden.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 #include "timing/printout/print_graphs.h"
@@ -66,8 +67,6 @@ struct ChartPrintoutTest : ::testing::Test {
     }
 };
 
-const std::string golden_dir = std::string(QOR_SOURCE_DIR) + "/tests/golden/";
-
 TEST_F(ChartPrintoutTest, TheDemoChartPrintsTheGoldenStreamOfEachPrinterKind) {
     for (const char* code : {"HPL", "HPD", "P24", "OTH"}) {
         SCOPED_TRACE(code);
@@ -76,28 +75,13 @@ TEST_F(ChartPrintoutTest, TheDemoChartPrintsTheGoldenStreamOfEachPrinterKind) {
         const std::string out = dir.file(name + ".prn");
         const RunResult r = run_printout(out);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string got = read_file(out);
-        const std::string golden = golden_dir + name + ".prn";
-        if (!std::filesystem::exists(golden) || read_file(golden) != got) {
-            write_file(golden_dir + name + "-ACTUAL.prn", got);
-            ADD_FAILURE() << "the printout differs from " << golden << "; see the -ACTUAL file beside it";
-        } else {
-            std::filesystem::remove(golden_dir + name + "-ACTUAL.prn");
-        }
+        EXPECT_TRUE(matches_golden(name + ".prn", read_file(out)));
         // Its picture, drawn by the viewer.
         const std::string png = dir.file(name + ".png");
         const RunResult v = run_program("prnview", {out, "-o", png}, dir.path, {});
         ASSERT_EQ(v.status, 0) << v.err;
         EXPECT_EQ(v.err, "");  // every command of the printout is known to the viewer
-        const Picture actual = load_png(png);
-        const Picture expected = load_png(golden_dir + name + ".png");
-        if (expected.width != actual.width || expected.height != actual.height || expected.rgb != actual.rgb) {
-            std::filesystem::copy_file(png, golden_dir + name + "-ACTUAL.png",
-                                       std::filesystem::copy_options::overwrite_existing);
-            ADD_FAILURE() << "the picture differs from " << golden_dir << name << ".png";
-        } else {
-            std::filesystem::remove(golden_dir + name + "-ACTUAL.png");
-        }
+        EXPECT_TRUE(picture_matches_golden(name + ".png", png));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/graphics/drawing.h"
 #include "common/host/screen_image.h"
 #include "tests/timing/screen/screen_fixture.h"
+#include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
 #include "timing/screen/layout.h"
@@ -71,15 +72,15 @@ bool dash_off(int x) { return x > 43 && (x - 43) % 4 == 0; }
 struct ChartsTest : ScreenTest {
     // Class 2: the panel from T = 216 through M = 261 to B = 306.
     static constexpr int T = 216, M = 261, B = 306;
-    int16_t selected = 1;
-
     void SetUp() override {
         ScreenTest::SetUp();
         give_every_day_data(*ws);
     }
     void plot(int view, int indicator, int day = 165) {
-        selected = static_cast<int16_t>(indicator);
-        replot_panel(s, day, selected, view, 0, 0, djia_index);
+        s.view = static_cast<int16_t>(view);
+        s.selected = static_cast<int16_t>(indicator);
+        s.cursor_day = static_cast<int16_t>(day);
+        replot_panel(s, 0);
     }
     // The panel rows of column x in a colour.
     static std::set<int> panel_rows(int colour, int x) { return rows_of(colour, x, T - 1, B + 1); }
@@ -191,7 +192,7 @@ TEST_F(ChartsTest, PriceChartDrawsBarsBandsAndTheCloseAndRecordsPositions) {
     }
     ws->chart_close[281] = 1880;                                    // day 101 closes below the chart
     ws->lower_band[101] = 1890;
-    draw_price_chart(s, djia_index, djia_index);
+    draw_price_chart(s, djia_index);
     const int x = day_x(100);
     EXPECT_EQ(s.chart[100].x, x);
     EXPECT_EQ(s.chart[100].y_top, 28);
@@ -211,7 +212,8 @@ TEST_F(ChartsTest, PriceChartDrawsBarsBandsAndTheCloseAndRecordsPositions) {
 
     // Another index draws its title; without a scale no day is drawn.
     ws->nyse_scale = 0;
-    draw_price_chart(s, nyse_index, djia_index);
+    s.price_index = nyse_index;
+    draw_price_chart(s, djia_index);
     EXPECT_FALSE(pixels_of(data, 32, 0, 280, 14).empty());
     EXPECT_EQ(s.title_index, nyse_index);
     EXPECT_TRUE(pixels_of(price).empty());
@@ -328,15 +330,18 @@ TEST_F(ChartsTest, ZoomedWindowFollowsTheCursorAndMovesOnlyItsMarker) {
     EXPECT_EQ(*panel_rows(within, 406).begin(), T);
     EXPECT_EQ(*panel_rows(within, 103).rbegin(), B - 1);
 
-    zoom_view(s, 100, djia_index);
+    s.cursor_day = 100;
+    zoom_view(s);
     EXPECT_EQ(s.zoom_first, 90);
     EXPECT_EQ(s.zoom_marker_x, 95 + 11 + 15 * 10);
 
     // Near the start the window stays at days 20 to 40: only the marker moves.
-    zoom_view(s, 22, djia_index);
+    s.cursor_day = 22;
+    zoom_view(s);
     EXPECT_EQ(s.zoom_first, 20);
     const auto bars = pixels_of(within);
-    zoom_view(s, 25, djia_index);
+    s.cursor_day = 25;
+    zoom_view(s);
     EXPECT_EQ(pixels_of(within), bars);
     EXPECT_EQ(s.zoom_marker_x, 95 + 11 + 15 * 5);
     std::set<int> marker_columns;
@@ -368,20 +373,21 @@ TEST_F(ChartsTest, WholeScreenOfEveryBoardStaysInsideItsAreas) {
             ws->djia_high[i] = ws->djia_low[i] = ws->djia_close[i] = ws->nyse_high[i] = ws->nyse_low[i] =
                 ws->nyse_close[i] = ws->sp_high[i] = ws->sp_low[i] = ws->sp_close[i] = 0;
         set_chart_bounds(*ws, s.chart_unit);
-        draw_labels(s, true, 1);
+        draw_labels(s, true);
         analyse_period(*ws, djia_index);
-        draw_price_chart(s, djia_index, djia_index);
-        draw_price_readouts(s, 165);
-        draw_view1_readouts(s, 165, s.refresh_view1);
-        draw_trend(s, 165);
-        refresh_highlight(s, s.selected);
-        replot_panel(s, 165, s.selected, 1, 0, 0, djia_index);
+        draw_price_chart(s, djia_index);
+        draw_price_readouts(s);
+        run_computations(*ws, constants, view_computations(1), djia_index);
+        draw_view1_readouts(s);
+        draw_trend(s);
+        refresh_highlight(s);
+        replot_panel(s, 0);
         draw_period_date_axis(s);
         forget_markers(s);
-        draw_day_markers(s, 165);
-        draw_direction_arrow(s, 0);
+        draw_day_markers(s);
+        draw_direction_arrow(s);
         rate_day(*ws, 165, &s.rating);
-        draw_rating(s, s.rating.up, s.rating.down);
+        draw_rating(s);
 
         const int lit_colour = board == 5 ? colour_scheme.plot_price : 1;
         if (board == 5) {
@@ -400,16 +406,18 @@ TEST_F(ChartsTest, WholeScreenOfEveryBoardStaysInsideItsAreas) {
             EXPECT_TRUE(write_png(name, surface_image(video())));
             // The second view with a two-line plot, and the zoomed view.
             s.view = 2;
-            draw_view2_labels(s, 1);
-            draw_view2_readouts(s, 165, s.refresh_view2, djia_index);
-            replot_panel(s, 165, s.selected, 2, 0, 0, djia_index);
+            draw_view2_labels(s);
+            run_computations(*ws, constants, view_computations(2), djia_index);
+            draw_view2_readouts(s);
+            replot_panel(s, 0);
             EXPECT_TRUE(write_png(std::string(dir) + "/timing_screen_board" + std::to_string(board) + "_macd.png",
                                   surface_image(video())));
             s.view = 1;
-            draw_labels(s, false, 12);
-            draw_view1_readouts(s, 165, s.refresh_view1);
             s.selected = 12;
-            replot_panel(s, 150, s.selected, 1, 0, 0, djia_index);
+            draw_labels(s, false);
+            draw_view1_readouts(s);
+            s.cursor_day = 150;
+            replot_panel(s, 0);
             EXPECT_TRUE(write_png(std::string(dir) + "/timing_screen_board" + std::to_string(board) + "_zoom.png",
                                   surface_image(video())));
         }

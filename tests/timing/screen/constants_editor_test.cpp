@@ -54,7 +54,17 @@ struct ConstantsEditorTest : ::testing::Test {
         start_graphics(5, 1, 256, &cls, 0);
         fill_box(0, 0, 639, 349, background);
         for (int y = 300; y < 350; ++y) draw_line(0, y, 639, y, 2 + y % 5);
-        draw_direction_arrow(s, direction);
+        s.direction = static_cast<int16_t>(direction);
+        draw_direction_arrow(s);
+    }
+    // The dialog of indicator selected of view on the cursor day 165, the ZigZag on the
+    // DJIA.
+    int edit(int view, int selected) {
+        s.view = static_cast<int16_t>(view);
+        s.selected = static_cast<int16_t>(selected);
+        s.cursor_day = 165;
+        s.price_index = 2;
+        return edit_constants(s);
     }
     // The rows from 300 down: the strip and what stands beside it (the readouts the
     // editor redraws lie above).
@@ -132,7 +142,7 @@ TEST_F(ConstantsEditorTest, DialogsAcceptRefuseAndRepair) {
         k = IndicatorConstants{};
         for (const auto& [constant, value] : c.before) constant_at(k, constant) = static_cast<int16_t>(value);
         start(c.keys);
-        EXPECT_EQ(edit_constants(s, 165, c.selected, c.view, 0, 2), c.result);
+        EXPECT_EQ(edit(c.view, c.selected), c.result);
         for (const auto& [constant, value] : c.after) EXPECT_EQ(constant_at(k, constant), value) << constant;
         EXPECT_EQ(beeps(), c.beeps);
         int code = 0;
@@ -171,7 +181,7 @@ TEST_F(ConstantsEditorTest, DialogTextsAndFieldsStandWhereTheyShould) {
         SCOPED_TRACE(c.name);
         k = IndicatorConstants{};
         start("@snap:dialog Esc Esc Esc x");
-        EXPECT_EQ(edit_constants(s, 165, c.selected, c.view, 0, 2), 0);
+        EXPECT_EQ(edit(c.view, c.selected), 0);
         const Picture p = snap("dialog");
         PixelSet expected;
         for (const Text& t : c.texts) {
@@ -195,18 +205,18 @@ TEST_F(ConstantsEditorTest, DialogTextsAndFieldsStandWhereTheyShould) {
 TEST_F(ConstantsEditorTest, TheStripIsGivenBackOrLeftForTheZoomedView) {
     start("Enter Enter x");
     const std::vector<uint8_t> before = video().surface.pixels;
-    EXPECT_EQ(edit_constants(s, 165, 1, 1, 1, 2), 0);
+    EXPECT_EQ(edit(1, 1), 0);
     EXPECT_TRUE(video().surface.pixels == before);
 
     start("30 Enter x");
     const std::vector<uint8_t> before_change = bottom_rows();
-    EXPECT_EQ(edit_constants(s, 165, 3, 1, 1, 2), 1);
+    EXPECT_EQ(edit(1, 3), 1);
     EXPECT_TRUE(bottom_rows() == before_change);   // "Computing ......" is gone again
 
     // Under the zoomed view a change leaves the strip cleared, with the key help line.
     start("25 Enter @snap:zoomed x");
     s.zoom_state = zoom_shown;
-    EXPECT_EQ(edit_constants(s, 165, 3, 1, 1, 2), 1);
+    EXPECT_EQ(edit(1, 3), 1);
     int code = 0;
     (void)read_key(&code);
     const Picture p = snap("zoomed");
@@ -224,7 +234,7 @@ TEST_F(ConstantsEditorTest, AnIndicatorWithoutConstantsSaysSoAndWaitsForAKey) {
         SCOPED_TRACE(std::to_string(view) + "/" + std::to_string(selected));
         start("@snap:none q x", 0);
         const std::vector<uint8_t> before = video().surface.pixels;
-        EXPECT_EQ(edit_constants(s, 165, selected, view, 0, 2), 0);
+        EXPECT_EQ(edit(view, selected), 0);
         EXPECT_TRUE(video().surface.pixels == before);
         EXPECT_EQ(showing(snap("none"), strip_area, rgb_of(label)),
                   text_pixels("This indicator has no constants. Press any key to continue.", 16, text_baseline));

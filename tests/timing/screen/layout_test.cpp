@@ -5,7 +5,6 @@
 #include "common/graphics/drawing.h"
 #include "common/graphics/text.h"
 #include "tests/timing/screen/screen_fixture.h"
-#include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 
 #include <limits>
@@ -100,7 +99,8 @@ TEST_F(ScreenTest, AverageArrowsPointDownWhenTheAverageIsUnchanged) {
     ws->ema18[d - 1] = ws->ema18[d] = 2000;                  // unchanged: down
     ws->ema7[d - 1] = 1990, ws->ema7[d] = 2000;              // rising: up
     ws->ema4[d - 1] = 2010, ws->ema4[d] = 2000;              // falling: down
-    draw_price_readouts(s, d);
+    s.cursor_day = d;
+    draw_price_readouts(s);
     // Class 2: x = 560, the stem of row r from 14 (r - 1) + 2 for 12 pixels, a head of
     // four rows whose widest run is 9 pixels.
     struct Case {
@@ -153,11 +153,13 @@ TEST_F(ScreenTest, HighlightFrameStandsAtItsRowInEveryDisplayClass) {
             return f;
         };
         reset_highlight(s);
-        move_highlight(s, c.k);
+        s.selected = static_cast<int16_t>(c.k);
+        move_highlight(s);
         EXPECT_EQ(pixels_of(shown), frame(c.left, c.right, c.top, c.bottom));
         EXPECT_EQ(s.highlighted, c.k);
         // The next indicator's frame replaces it: nothing is left on the rows of this one.
-        move_highlight(s, c.k % 12 + 1);
+        s.selected = static_cast<int16_t>(c.k % 12 + 1);
+        move_highlight(s);
         const auto moved = pixels_of(shown);
         EXPECT_FALSE(moved.empty());
         for (const auto& [x, y] : moved) EXPECT_FALSE(y >= c.top && y < c.bottom) << x << "," << y;
@@ -165,7 +167,8 @@ TEST_F(ScreenTest, HighlightFrameStandsAtItsRowInEveryDisplayClass) {
 }
 
 TEST_F(ScreenTest, RefreshedHighlightLeavesTheLeftSideAlone) {
-    refresh_highlight(s, 2);
+    s.selected = 2;
+    refresh_highlight(s);
     // Class 2: indicator 2 from y = 99 to 113; x from 60.75 W + 1 = 487 to 638.
     const auto drawn = pixels_of(selection);
     EXPECT_EQ(drawn.count({484, 99}), 0u);
@@ -182,10 +185,10 @@ TEST_F(ScreenTest, HerculesLabelsSitOnePixelHigherAndTheRatingBoxFourLower) {
     // arithmetic is the Hercules card's.
     TimingScreen other = s;
     other.display_class = 2;
-    draw_labels(other, true, 1);
+    draw_labels(other, true);
     const auto plain = pixels_of(1, 0, 0, 719, 347);
     fill_box(0, 0, 719, 347, 0);
-    draw_labels(s, true, 1);
+    draw_labels(s, true);
     const auto hercules = pixels_of(1, 0, 0, 719, 347);
 
     // The label "Close" of row 1: x from 61 W = 518, baseline 13 (12 on the Hercules card).
@@ -217,52 +220,50 @@ TEST_F(ScreenTest, PeriodLabelsShowTheConstantsInDecimal) {
     EXPECT_STREQ(s.period_labels[2].data(), "165d Stoc");
 }
 
-TEST_F(ScreenTest, TrendWordOutsideTheFiveStatesClearsTheWord) {
+TEST_F(ScreenTest, TrendWordStandsRightAlignedAndOutsideTheFiveStatesClearsTheWord) {
     const int area_top = 14 * 21 + 2, area_bottom = 14 * 22;
     ws->trend_state[50] = 3;
-    draw_trend(s, 50);
+    s.cursor_day = 50;
+    draw_trend(s);
     EXPECT_FALSE(pixels_of(selection, 544, area_top, 639, area_bottom).empty());
+    // "  strong up" in the eleven cells from column 68: the same pixels as the word
+    // drawn two cells further right.
+    const auto word = pixels_of(selection);
+    clear_screen();
+    draw_text(0, "strong up", selection, 70 * 8, 14 * 22);
+    EXPECT_EQ(pixels_of(selection), word);
     ws->trend_state[51] = 9;
-    draw_trend(s, 51);
+    s.cursor_day = 51;
+    draw_trend(s);
     EXPECT_TRUE(pixels_of(selection).empty());
 }
 
-TEST_F(ScreenTest, ReadoutsRecomputeTheirViewOnlyWhenAsked) {
+// The readouts draw what the engine computed and compute nothing themselves.
+TEST_F(ScreenTest, ReadoutsDrawWhatTheWorkspaceHolds) {
     fill_market(*ws, 11);
     analyse_period(*ws, djia_index);
-    auto reference = std::make_unique<Workspace>(*ws);
-    compute_indicators(*reference, constants, nyse_index);
-
-    bool refresh = false;
-    draw_view1_readouts(s, 165, refresh);
-    EXPECT_EQ(ws->phase[165], 0.0f);  // nothing computed
-
-    refresh = true;
-    draw_view1_readouts(s, 165, refresh);
-    EXPECT_FALSE(refresh);
-    refresh = true;
-    draw_view2_readouts(s, 165, refresh, nyse_index);
-    EXPECT_FALSE(refresh);
-    const std::pair<const char*, WindowSeries Workspace::*> series[] = {
-        {"phase", &Workspace::phase},       {"va_pct", &Workspace::va_pct},     {"obv_pct", &Workspace::obv_pct},
-        {"ad_osc", &Workspace::ad_osc},     {"ad_line", &Workspace::ad_line},   {"sum_index", &Workspace::sum_index},
-        {"stoch", &Workspace::stoch},       {"stoch_sd", &Workspace::stoch_sd}, {"adx_n", &Workspace::adx_n},
-        {"adxr_n", &Workspace::adxr_n},     {"money_flow", &Workspace::money_flow}, {"hi_lo", &Workspace::hi_lo},
-        {"macdi", &Workspace::macdi},       {"vol_osc", &Workspace::vol_osc},   {"trin", &Workspace::trin},
-        {"dm_index", &Workspace::dm_index}, {"pvi_avg", &Workspace::pvi_avg},   {"nvi", &Workspace::nvi},
-        {"zigzag", &Workspace::zigzag},
-    };
-    for (const auto& [name, member] : series) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ((*ws).*member, (*reference).*member);
-    }
+    ws->phase[165] = 12.5f;
+    ws->macdi[165] = -3.25f;
+    auto row7 = [] { return grab(69 * 8, 14 * 7 - 12, 639, 14 * 7); };
+    draw_view1_readouts(s);
+    const auto phase = row7();
+    draw_view2_readouts(s);
+    const auto macdi = row7();
+    EXPECT_EQ(ws->phase[165], 12.5f);  // nothing computed over what was there
+    EXPECT_EQ(ws->va_pct[165], 0.0f);
+    EXPECT_EQ(ws->zigzag[165], 0.0f);
+    clear_screen();
+    value_cell(s, 7, 70, data, 12.5f, 9);
+    EXPECT_EQ(row7(), phase);
+    value_cell(s, 7, 70, data, -3.25f, 9);
+    EXPECT_EQ(row7(), macdi);
 }
 
 TEST_F(ScreenTest, VolumeShowsMillionsAndTheAdLineAWholeNumber) {
     ws->total_volume[180 + 100] = 123456;
     ws->ad_line[100] = -1234.7f;
-    bool refresh = false;
-    draw_view1_readouts(s, 100, refresh);
+    s.cursor_day = 100;
+    draw_view1_readouts(s);
     const auto volume = grab(69 * 8, 14 * 8 - 12, 639, 14 * 8);
     const auto ad_line = grab(69 * 8, 14 * 12 - 12, 639, 14 * 12);
     clear_screen();
@@ -307,11 +308,13 @@ TEST_F(ScreenTest, LowerArrowIsShortOverTheComparisonStrip) {
 
 TEST_F(ScreenTest, DirectionArrowShowsOneHeadAtATime) {
     // Class 2: c = 488, e = 22.75 H = 318.
-    draw_direction_arrow(s, 0);
+    s.direction = 0;
+    draw_direction_arrow(s);
     EXPECT_EQ(pixel(489, 317), data);  // left head
     EXPECT_EQ(pixel(506, 317), bg);    // right head
     EXPECT_EQ(rows_of(data, 487, 310, 326), (std::set<int>{318}));
-    draw_direction_arrow(s, 1);
+    s.direction = 1;
+    draw_direction_arrow(s);
     EXPECT_EQ(pixel(489, 317), bg);
     EXPECT_EQ(pixel(506, 317), data);
     EXPECT_EQ(pixel(508, 318), data);  // the shaft stays
@@ -320,9 +323,10 @@ TEST_F(ScreenTest, DirectionArrowShowsOneHeadAtATime) {
 TEST_F(ScreenTest, VolumeIndexAveragesStandInTheirIndexRows) {
     ws->pvi_avg[100] = 101.25f;
     ws->nvi_avg[100] = -3.5f;
-    draw_volume_index_average(s, 15, 100);
-    draw_volume_index_average(s, 16, 100);
-    draw_volume_index_average(s, 12, 100);  // no average there
+    s.cursor_day = 100;
+    draw_volume_index_average(s, 15);
+    draw_volume_index_average(s, 16);
+    draw_volume_index_average(s, 12);  // no average there
     const auto pvi = grab(69 * 8, 14 * 15 - 12, 639, 14 * 15);
     const auto nvi = grab(69 * 8, 14 * 16 - 12, 639, 14 * 16);
     EXPECT_TRUE(pixels_of(data, 0, 14 * 11, 639, 14 * 12).empty());

@@ -7,6 +7,7 @@
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/host/cp437.h"
+#include "tests/support/golden.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
@@ -192,7 +193,6 @@ TEST_F(TimingScreenTest, StartUpScreensMatchTheirGoldenPictures) {
         {"timing_screen_board3_mode14", 3, 1, 14},   {"timing_screen_board3_mode15", 3, 0, 15},
         {"timing_screen_board5_vga", 5, 1, 16},
     };
-    const std::string golden_dir = std::string(QOR_SOURCE_DIR) + "/tests/golden/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir.file("SYSPARMS.IDX"));
@@ -204,18 +204,7 @@ TEST_F(TimingScreenTest, StartUpScreensMatchTheirGoldenPictures) {
                   0);
         ASSERT_EQ(run_screen("@snap:start Esc", c.board, c.colour).status, 0);
         EXPECT_NE(events().find("mode " + std::to_string(c.mode)), std::string::npos);
-        const Picture actual = load_png(snaps.file("start.png"));
-        ASSERT_GT(actual.width, 0);
-        const Picture expected = load_png(golden_dir + c.name + ".png");
-        const std::string actual_copy = golden_dir + c.name + "-ACTUAL.png";
-        std::error_code ec;
-        if (expected.width == actual.width && expected.height == actual.height && expected.rgb == actual.rgb) {
-            std::filesystem::remove(actual_copy, ec);
-        } else {
-            std::filesystem::copy_file(snaps.file("start.png"), actual_copy,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-            ADD_FAILURE() << "the screen differs from " << golden_dir << c.name << ".png; see " << actual_copy;
-        }
+        EXPECT_TRUE(picture_matches_golden(std::string(c.name) + ".png", snaps.file("start.png")));
     }
 }
 
