@@ -1,8 +1,8 @@
-// The colour pairs of the text screens, taken by role from the process-wide colour
-// scheme of the system parameters.
+// The colour pairs of the text screens, taken by role from the colour scheme of the
+// program's system parameters (program().parameters).
 #pragma once
 
-#include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 
 struct ColourPair {
     int fg = 7;
@@ -10,11 +10,23 @@ struct ColourPair {
 };
 
 // The screen's own colours: cleared screens, labels, the message line between prompts.
-inline ColourPair text_colours() { return {colour_scheme.screen_fg, colour_scheme.screen_bg}; }
+inline ColourPair text_colours() {
+    const ColourScheme& c = program().parameters.colour_scheme;
+    return {c.screen_fg, c.screen_bg};
+}
 // A field's value once its edit has ended.
-inline ColourPair data_colours() { return {colour_scheme.text_fg, colour_scheme.text_bg}; }
+inline ColourPair data_colours() {
+    const ColourScheme& c = program().parameters.colour_scheme;
+    return {c.text_fg, c.text_bg};
+}
 // The field being edited and its prompt on the message line.
-inline ColourPair input_colours() { return {colour_scheme.text_bold_fg, colour_scheme.text_bold_bg}; }
+inline ColourPair input_colours() {
+    const ColourScheme& c = program().parameters.colour_scheme;
+    return {c.text_bold_fg, c.text_bold_bg};
+}
 // Frames of the text screens, and the foreground of their titles.
-inline ColourPair frame_colours() { return {colour_scheme.text_border_fg, colour_scheme.text_border_bg}; }
-inline int title_colour() { return colour_scheme.text_title_fg; }
+inline ColourPair frame_colours() {
+    const ColourScheme& c = program().parameters.colour_scheme;
+    return {c.text_border_fg, c.text_border_bg};
+}
+inline int title_colour() { return program().parameters.colour_scheme.text_title_fg; }
