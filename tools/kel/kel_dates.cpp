@@ -96,11 +96,8 @@ std::string iso_date(int16_t d) {
 }
 
 std::string us_date(int16_t d) {
-    int y = 0, m = 0, dd = 0;
-    date_of_day(d, &y, &m, &dd);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", m, dd, y);
-    return text;
+    const std::string iso = iso_date(d);  // YYYY-MM-DD
+    return iso.substr(5, 2) + "/" + iso.substr(8, 2) + "/" + iso.substr(0, 4);
 }
 
 std::vector<int16_t> exchange_holidays(int year) {
