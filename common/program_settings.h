@@ -1,14 +1,17 @@
 // The program-wide state: one record for the whole run of a program, reached through
 // program() as the host's video memory is through video().  It holds what the menu
 // program's arguments gave, the system parameters loaded at start, the date format and
-// the help file in use; nothing else in the library keeps program state of its own.
+// the help file in use.  (Beside it the host keeps the hardware's state, the graphics
+// layer its mode and fonts and the history file its block cache; the timing module keeps
+// its workspace and constants, timing/workspace.h and timing/engine/indicator_constants.h.)
 //
 //   field             set by                                  read by
-//   end_date ...      take_start_arguments                    the functions of timing and
-//   colour_display                                            setup
-//   parameters        load_system_parameters (setup's         the history and plot files,
-//                     screens change and save them)           every screen's colours, the
-//                                                             calendar's callers
+//   end_date ...      take_start_arguments (the market        the functions of timing and
+//   colour_display    timing screen moves end_date as it      setup
+//                     loads other periods)
+//   parameters        load_system_parameters (setup's         the history file and its
+//                     screens change and save them)           loaders, every screen's
+//                                                             colours, the calendar's callers
 //   date_format       "MDY/" from the start                   the date texts (calendar.h)
 //   help_file_name,   show_help, the help-file switch         the help viewer
 //   help_handle, ...
