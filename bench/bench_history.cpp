@@ -1,7 +1,6 @@
 #include "bench/bench_history.h"
 
 #include "common/files/calendar.h"
-#include "common/files/system_parameters.h"
 #include "common/graphics/modes.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
@@ -36,12 +35,11 @@ void prepare_screen_run(const char* display_name, const std::string& folder, int
     ::setenv("QOR_DISPLAY", display_name, 1);
     host_reset_for_tests();
     graphics_reset_for_tests();
-    reset_system_parameters();
-    colour_scheme = colour_defaults;
-    data_path = folder + "\\";
-    std::snprintf(date_format, sizeof date_format, "MDY/");
-    end_date = end;
-    text_mode = 3;
-    board_code = 5;
-    colour_display = 1;
+    ProgramState& p = program() = ProgramState{};
+    p.parameters.colour_scheme = colour_defaults;
+    p.parameters.data_path = folder + "\\";
+    p.end_date = end;
+    p.text_mode = 3;
+    p.board_code = 5;
+    p.colour_display = 1;
 }

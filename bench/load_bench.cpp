@@ -7,7 +7,7 @@
 // host path, which builds a few strings.
 #include "bench/bench_history.h"
 #include "common/files/history_file.h"
-#include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
@@ -49,7 +49,7 @@ constexpr int16_t end_date = 16437;  // 12/31/2024
 // A synthetic history of two years in a scratch folder, named by the data path.
 BenchHistory& history() {
     static BenchHistory h("qor-bench-history", 15707, end_date, 15706);  // 01/02/2023 on
-    data_path = h.folder + "\\";
+    program().parameters.data_path = h.folder + "\\";
     return h;
 }
 
@@ -79,7 +79,7 @@ void BM_LoadHistoryFromMemory(benchmark::State& state) {
     const HistoryBlocks blocks{image.first_date, image.last_date, image.blocks};
     auto ws = std::make_unique<Workspace>();
     for (auto _ : state) {
-        if (load_history_blocks(*ws, blocks, history_slots, end_date, 18.0f) != load_ok)
+        if (load_history_blocks(*ws, blocks, HolidayTable{}, history_slots, end_date, 18.0f) != load_ok)
             state.SkipWithError("the load failed");
         benchmark::DoNotOptimize(ws->djia_close.data());
     }

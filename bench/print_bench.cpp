@@ -2,10 +2,10 @@
 // loaded period, and the whole chart from the load to the last byte for each printer
 // kind, sent to a port whose sink is /dev/null.
 #include "bench/bench_history.h"
-#include "common/files/system_parameters.h"
 #include "common/host/printer_port.h"
 #include "common/print/chart_bitmap.h"
 #include "common/print/printer.h"
+#include "common/program_settings.h"
 #include "timing/history_loader.h"
 #include "timing/printout/print_graphs.h"
 
@@ -25,7 +25,7 @@ constexpr int16_t end_date = 16437;  // 12/31/2024
 // /dev/null.
 BenchHistory& history() {
     static BenchHistory h("qor-print-bench-history", 15707, end_date, 15706);  // 01/02/2023 on
-    data_path = h.folder + "\\";
+    program().parameters.data_path = h.folder + "\\";
     ::setenv("QOR_LPT1", "/dev/null", 1);
     return h;
 }
@@ -52,8 +52,8 @@ BENCHMARK(BM_PrintGraphs)->Unit(benchmark::kMicrosecond);
 void BM_PrintChartStream(benchmark::State& state) {
     static const char* codes[] = {"HPL", "HPD", "P24", "OTH"};
     history();
-    printer_code = codes[state.range(0)];
-    state.SetLabel(printer_code);
+    program().parameters.printer_code = codes[state.range(0)];
+    state.SetLabel(codes[state.range(0)]);
     auto ws = std::make_unique<Workspace>();
     auto g = std::make_unique<PrintGraphs>();
     auto b = std::make_unique<ChartBitmap>();

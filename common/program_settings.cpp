@@ -3,10 +3,13 @@
 #include <cctype>
 #include <cstdio>
 
-int16_t end_date = 0;
-int16_t text_mode = 0;
-int16_t board_code = 0;
-int16_t colour_display = 0;
+namespace {
+
+ProgramState the_program;
+
+}  // namespace
+
+ProgramState& program() { return the_program; }
 
 int decimal_value(const char* text) {
     if (text == nullptr) return 0;
@@ -26,9 +29,10 @@ bool take_start_arguments(int argc, const char* const* argv) {
         std::printf("Please type DODI <CR> to Start QOR Brasquillion\n");
         return false;
     }
-    end_date = static_cast<int16_t>(decimal_value(argv[2]));
-    text_mode = static_cast<int16_t>(decimal_value(argv[5]));
-    board_code = static_cast<int16_t>(decimal_value(argv[6]));
-    colour_display = static_cast<int16_t>(decimal_value(argv[7]));
+    ProgramState& p = program();
+    p.end_date = static_cast<int16_t>(decimal_value(argv[2]));
+    p.text_mode = static_cast<int16_t>(decimal_value(argv[5]));
+    p.board_code = static_cast<int16_t>(decimal_value(argv[6]));
+    p.colour_display = static_cast<int16_t>(decimal_value(argv[7]));
     return true;
 }

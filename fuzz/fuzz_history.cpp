@@ -1,7 +1,7 @@
 // "KEL.HST" as a damaged or hostile file: opened, loaded, analysed and rated as the
 // market timing screen does after a load.  The last two bytes of the input choose the
 // end date (as an offset from the header's last date) and the charted index.
-#include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
-    data_path = scratch_dir() + "\\";
+    program().parameters.data_path = scratch_dir() + "\\";
     if (size < 2) return 0;
     const int index = data[size - 1] % 3;
     const int offset = static_cast<int8_t>(data[size - 2]);

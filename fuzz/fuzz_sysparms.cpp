@@ -1,7 +1,8 @@
-// "SYSPARMS.IDX" as any bytes: decoded into the thirteen strings and the derived
-// parameters, encoded again, and loaded as every program loads it at start.
+// "SYSPARMS.IDX" as any bytes: decoded, its derived parameters worked out, encoded
+// again, and loaded as every program loads it at start.
 #include "common/files/system_parameters.h"
 #include "common/help/parameter_loader.h"
+#include "common/program_settings.h"
 #include "fuzz/fuzz_support.h"
 
 #include <unistd.h>
@@ -12,14 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fresh_headless_screen();
     Block block{};
     for (size_t k = 0; k < size && k < block.size(); ++k) block[k] = data[k];
-    ParameterStrings strings;
-    decode_parameter_block(block, strings, true);
-    apply_parameters(strings);
+    const SystemParameters p = decode_parameters(block);
+    (void)data_directory(p);
+    (void)com_port_index(p);
+    (void)baud(p);
+    (void)logon_string(p);
+    (void)network_index(p);
     Block again = block;
-    encode_parameter_block(again, strings);
-    (void)holidays_outdated(17158);
+    encode_parameters(p, again);
+    (void)holidays_outdated(p.holidays, 17158);
     write_input("SYSPARMS.IDX", data, size);
     load_system_parameters();
-    reset_system_parameters();
+    program() = ProgramState{};
     return 0;
 }

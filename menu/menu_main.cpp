@@ -36,15 +36,14 @@ constexpr const char* instructions = "Choose with the arrow keys and Enter, or t
 
 // The colours every program draws with: those of SYSPARMS.IDX, or the display's defaults.
 void load_colours(const MenuStart& s) {
-    colour_scheme = s.colour == 1 ? colour_defaults : mono_defaults;
+    program().parameters.colour_scheme = s.colour == 1 ? colour_defaults : mono_defaults;
     Block block{};
     if (read_parameter_block(block) <= 0) return;
-    ParameterStrings strings;
-    decode_parameter_block(block, strings, false);
+    program().parameters = decode_parameters(block);
 }
 
 void draw_menu_screen(Menu& menu) {
-    const ColourScheme& c = colour_scheme;
+    const ColourScheme& c = program().parameters.colour_scheme;
     clear_screen(c.screen_fg, c.screen_bg);
     set_cursor(2, 0);
     put_text_centred("QOR Market Timing", c.screen_fg, c.screen_bg);
@@ -56,7 +55,7 @@ void draw_menu_screen(Menu& menu) {
 }
 
 // A message on the message line, with a beep, until a key is pressed.
-void tell(const char* text) { notice_and_wait(text, colour_scheme.text_bold_fg, colour_scheme.text_bold_bg); }
+void tell(const char* text) { notice_and_wait(text, program().parameters.colour_scheme.text_bold_fg, program().parameters.colour_scheme.text_bold_bg); }
 
 int run(const std::vector<std::string>& args) {
     const int status = host_run_program(args);
@@ -127,7 +126,7 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
     if (dos_file_exists("SYSPARMS.IDX") != 1) {
         // No screen of the system may start black on black.
         const int16_t today = today_day_number();
-        clear_screen(colour_scheme.screen_fg, colour_scheme.screen_bg);
+        clear_screen(program().parameters.colour_scheme.screen_fg, program().parameters.colour_scheme.screen_bg);
         (void)run(setup_arguments(setup, today, 0, s));
         load_colours(s);
     }

@@ -12,6 +12,7 @@
 #include "common/help/help_viewer.h"
 #include "common/help/parameter_loader.h"
 #include "common/host/host.h"
+#include "common/program_settings.h"
 #include "common/tui/light_bar_menu.h"
 #include "common/tui/text_screen.h"
 
@@ -134,7 +135,7 @@ void menu_text(int fg, int bg) {
     put_text_at(12, 17, fg, bg, " Selection Four  ");
 }
 void menu_bold(int fg, int bg) { put_text_at(9, 17, fg, bg, " Selection One   "); }
-void menu_border(int fg, int bg) { draw_box(8, 13, 16, 34, 3, fg, bg, colour_scheme.menu_title_fg, " Menu Title "); }
+void menu_border(int fg, int bg) { draw_box(8, 13, 16, 34, 3, fg, bg, program().parameters.colour_scheme.menu_title_fg, " Menu Title "); }
 void menu_title(int fg, int bg) { put_text_at(8, 19, fg, bg, " Menu Title "); }
 
 // Text screens
@@ -151,14 +152,14 @@ void text_bold(int fg, int bg) {
     put_text_at(15, 4, fg, bg, "   Enter ticker symbol or ESC to exit.   ");
 }
 void text_border(int fg, int bg) {
-    draw_box(5, 14, 4, 44, 3, fg, bg, colour_scheme.text_title_fg, " Text Screen Title ");
+    draw_box(5, 14, 4, 44, 3, fg, bg, program().parameters.colour_scheme.text_title_fg, " Text Screen Title ");
     cell(8, 4, 195, fg, bg);
     cells(8, 5, 39, 196, fg, bg);
     cell(8, 44, 180, fg, bg);
 }
 void text_title(int fg, int bg) { put_text_at(5, 15, fg, bg, " Text Screen Title "); }
 void text_labels() {
-    const int fg = colour_scheme.screen_fg, bg = colour_scheme.screen_bg;
+    const int fg = program().parameters.colour_scheme.screen_fg, bg = program().parameters.colour_scheme.screen_bg;
     const char* labels[7] = {"ticker ", "name", "date", "high", "low", "close", "volume"};
     const int rows[7] = {6, 7, 9, 10, 11, 12, 13};
     for (int k = 0; k < 7; ++k) put_text_at(rows[k], 6, fg, bg, labels[k]);
@@ -225,7 +226,7 @@ void plot_outside(int fg, int bg) {
     }
 }
 void plot_frame() {
-    const int fg = colour_scheme.screen_fg, bg = colour_scheme.screen_bg;
+    const int fg = program().parameters.colour_scheme.screen_fg, bg = program().parameters.colour_scheme.screen_bg;
     for (int r = 5; r <= 16; ++r)
         if (r != 12) cell(r, 1, 179, fg, bg);
     cell(13, 1, 195, fg, bg);
@@ -274,8 +275,8 @@ struct Area {
 };
 
 void draw_element(const Element& e, bool blinking) {
-    const int fg = colour_scheme.*e.fg;
-    e.draw(blinking ? fg + 16 : fg, colour_scheme.*e.bg);
+    const int fg = program().parameters.colour_scheme.*e.fg;
+    e.draw(blinking ? fg + 16 : fg, program().parameters.colour_scheme.*e.bg);
 }
 
 // [SECTION] Screen (the palette)
@@ -290,7 +291,7 @@ int palette_bg_at(int row, int col) {
 }
 
 void draw_palette() {
-    draw_box(4, 23, 51, 78, 3, colour_scheme.menu_border_fg, colour_scheme.menu_border_bg, colour_scheme.menu_title_fg,
+    draw_box(4, 23, 51, 78, 3, program().parameters.colour_scheme.menu_border_fg, program().parameters.colour_scheme.menu_border_bg, program().parameters.colour_scheme.menu_title_fg,
              " Color Palette ");
     for (int f = 0; f < 16; ++f)
         for (int b = 0; b < 8; ++b) {
@@ -386,14 +387,14 @@ int paint_rect(int top, int left, int bottom, int right, int fg, int bg) {
     return 0;
 }
 
-void reset_colours() { colour_scheme = colour_defaults; }
-void reset_black_white() { colour_scheme = mono_defaults; }
+void reset_colours() { program().parameters.colour_scheme = colour_defaults; }
+void reset_black_white() { program().parameters.colour_scheme = mono_defaults; }
 
 // [SECTION] Screen
 
 namespace {
 
-void paint_sample_area() { paint_rect(4, 1, 16, 48, colour_scheme.screen_fg, colour_scheme.screen_bg); }
+void paint_sample_area() { paint_rect(4, 1, 16, 48, program().parameters.colour_scheme.screen_fg, program().parameters.colour_scheme.screen_bg); }
 
 void area_editor(const Area& area) {
     paint_sample_area();
@@ -409,7 +410,7 @@ void area_editor(const Area& area) {
         draw_element(before, false);
         if (index == previous) {
             instructions_palette();
-            while (pick_colour(&(colour_scheme.*before.fg), &(colour_scheme.*before.bg), before.fixed) != 0)
+            while (pick_colour(&(program().parameters.colour_scheme.*before.fg), &(program().parameters.colour_scheme.*before.bg), before.fixed) != 0)
                 draw_element(before, false);
             draw_element(before, false);
             instructions_area();
@@ -421,7 +422,7 @@ void area_editor(const Area& area) {
 
 void paint_screen_editor() {
     auto sample = [] {
-        const int fg = colour_scheme.screen_fg, bg = colour_scheme.screen_bg;
+        const int fg = program().parameters.colour_scheme.screen_fg, bg = program().parameters.colour_scheme.screen_bg;
         paint_rect(4, 1, 16, 48, fg, bg);
         cell(4, 1, 218, fg, bg);
         cells(4, 23, 3, 196, fg, bg);
@@ -436,21 +437,21 @@ void paint_screen_editor() {
     };
     sample();
     instructions_palette();
-    while (pick_colour(&colour_scheme.screen_fg, &colour_scheme.screen_bg, false) != 0)
-        paint_rect(4, 1, 16, 48, colour_scheme.screen_fg, colour_scheme.screen_bg);
+    while (pick_colour(&program().parameters.colour_scheme.screen_fg, &program().parameters.colour_scheme.screen_bg, false) != 0)
+        paint_rect(4, 1, 16, 48, program().parameters.colour_scheme.screen_fg, program().parameters.colour_scheme.screen_bg);
 }
 
 }  // namespace
 
 void edit_colours(int board, int colour) {
     use_library_help();
-    const MenuWords display = menu_words_of(colour_scheme);
+    const MenuWords display = menu_words_of(program().parameters.colour_scheme);
     MenuWords pending = display;
-    hint_fg = colour_scheme.screen_fg;
-    hint_bg = colour_scheme.screen_bg;
-    clear_screen(colour_scheme.screen_fg, colour_scheme.screen_bg);
+    hint_fg = program().parameters.colour_scheme.screen_fg;
+    hint_bg = program().parameters.colour_scheme.screen_bg;
+    clear_screen(program().parameters.colour_scheme.screen_fg, program().parameters.colour_scheme.screen_bg);
     draw_palette();
-    draw_box(17, 23, 1, 48, 3, colour_scheme.menu_border_fg, colour_scheme.menu_border_bg, colour_scheme.menu_title_fg, "");
+    draw_box(17, 23, 1, 48, 3, program().parameters.colour_scheme.menu_border_fg, program().parameters.colour_scheme.menu_border_bg, program().parameters.colour_scheme.menu_title_fg, "");
 
     Menu menu = colour_menu();
     int mode = 1;
@@ -469,11 +470,11 @@ void edit_colours(int board, int colour) {
         switch (choice) {
             case 1: paint_screen_editor(); break;
             case 2:
-                put_menu_words(colour_scheme, pending);
+                put_menu_words(program().parameters.colour_scheme, pending);
                 area_editor({menu_elements, 4, nullptr});
                 break;
             case 3:
-                colour_scheme.text_bg = colour_scheme.screen_bg;
+                program().parameters.colour_scheme.text_bg = program().parameters.colour_scheme.screen_bg;
                 area_editor({text_elements, 4, text_labels});
                 break;
             case 4: area_editor({help_elements, 3, nullptr}); break;
@@ -493,13 +494,13 @@ void edit_colours(int board, int colour) {
         }
         if (choice == 2 || choice == 6 || choice == 7) {
             // The selection menu keeps its look while the screen is shown.
-            pending = menu_words_of(colour_scheme);
-            put_menu_words(colour_scheme, display);
+            pending = menu_words_of(program().parameters.colour_scheme);
+            put_menu_words(program().parameters.colour_scheme, display);
         }
         if (choice != 6 && choice != 7) scroll_window(0, hint_fg, hint_bg, 4, 1, 16, 48, 0);
         mode = 2;
     }
-    put_menu_words(colour_scheme, pending);
+    put_menu_words(program().parameters.colour_scheme, pending);
     set_cursor_shape(0, 6, 7);
     restore_module_help();
 }

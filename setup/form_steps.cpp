@@ -1,5 +1,7 @@
 #include "setup/form_steps.h"
 
+#include "common/program_settings.h"
+
 #include "common/files/system_parameters.h"
 #include "common/forms/colour_roles.h"
 #include "common/host/host.h"
@@ -32,7 +34,8 @@ void report_failure(const char* text) {
     if (c.fg == c.bg) c = {0, 7};
     notice_and_wait(text, c.fg, c.bg);
     set_cursor(message_row, 0);
-    put_cells(text_columns, ' ', colour_scheme.screen_fg, colour_scheme.screen_bg);
+    const ColourScheme& scheme = program().parameters.colour_scheme;
+    put_cells(text_columns, ' ', scheme.screen_fg, scheme.screen_bg);
 }
 
 int save_or_report(const Block& block) {

@@ -5,6 +5,7 @@
 #include "common/forms/colour_roles.h"
 #include "common/forms/field_editor.h"
 #include "common/help/parameter_loader.h"
+#include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 #include "setup/form_steps.h"
 
@@ -44,7 +45,7 @@ constexpr HolidayField holiday_fields[holiday_count] = {
 
 // The date text of a holiday entry, or "" for no date.
 const char* entry_text(int e) {
-    const int16_t day = holiday_table.day[static_cast<size_t>(e)];
+    const int16_t day = program().parameters.holidays.day[static_cast<size_t>(e)];
     return day > 0 ? day_to_text(day) : "";
 }
 
@@ -73,7 +74,7 @@ void edit_holidays() {
         const int extended = edit_field(f, &key);
         std::memcpy(f.initial, f.result, f.length);
         // An emptied field converts as the date 0/0/0, to a negative day: no date.
-        holiday_table.day[static_cast<size_t>(k)] = date_to_day(f.result);
+        program().parameters.holidays.day[static_cast<size_t>(k)] = date_to_day(f.result);
 
         k = next_field(k, key, extended, f, last_holiday, &finished);
     }

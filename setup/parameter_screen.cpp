@@ -4,6 +4,7 @@
 #include "common/help/help_viewer.h"
 #include "common/help/parameter_loader.h"
 #include "common/host/dos_files.h"
+#include "common/program_settings.h"
 #include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 #include "setup/form_steps.h"
@@ -107,7 +108,7 @@ void show_parameter_values(const ParameterStrings& strings) {
 }
 
 void edit_system_parameters() {
-    if (help_file_name != "QORLIB.MSG") use_library_help();
+    if (program().help_file_name != "QORLIB.MSG") use_library_help();
     field_def fields[parameter_field_count];
     build_parameter_fields(fields);
     allocate_field_buffers(fields, parameter_field_count);
@@ -116,7 +117,7 @@ void edit_system_parameters() {
 
     Block block{};
     if (read_parameter_block(block) >= 0) {
-        decode_parameter_block(block, strings, true);
+        strings = parameter_strings(decode_parameters(block));
         show_parameter_values(strings);
     }
 
@@ -154,8 +155,11 @@ void edit_system_parameters() {
         k = next_field(k, key, extended, f, last_shown, &finished);
     }
 
-    apply_parameters(strings);
-    encode_parameter_block(block, strings);
+    // The texts as edited, with the program's colours and holidays, into the block read.
+    SystemParameters& p = program().parameters;
+    set_parameter_strings(p, strings);
+    p.init_mark = init_mark_value;
+    encode_parameters(p, block);
     (void)save_or_report(block);
     restore_module_help();
     free_field_buffers(fields, parameter_field_count);

@@ -22,19 +22,17 @@ void create_default_parameters() {
     bool accepted = false;
     {
         Block block{};
-        ParameterStrings strings;
         const long got = read_parameter_block(block);
         if (got > 0) {
-            decode_parameter_block(block, strings, true);
-            apply_parameters(strings);
+            program().parameters = decode_parameters(block);
             (void)warn_if_holidays_outdated(today);
-            accepted = init_mark == init_mark_value;
+            accepted = program().parameters.init_mark == init_mark_value;
         }
         // A file that holds nothing, or no mark, is damaged: it is made anew.
         if (got >= 0 && !accepted) (void)dos_delete("SYSPARMS.IDX");
     }
     if (!accepted) {
-        const Block block = default_parameter_block(dos_current_drive(), board_code, text_mode, colour_display, today);
+        const Block block = default_parameter_block(dos_current_drive(), program().board_code, program().text_mode, program().colour_display, today);
         const int handle = dos_create("SYSPARMS.IDX", true);
         if (handle < 0) {
             report_failure("SYSPARMS.IDX could not be created: nothing was saved. Press a key.");
@@ -42,8 +40,7 @@ void create_default_parameters() {
             const bool written = write_block(handle, 1, block) == block_bytes;
             const bool closed = dos_close(handle) == 0;
             if (written && closed) {
-                ParameterStrings none;
-                decode_parameter_block(block, none, false);
+                program().parameters = decode_parameters(block);
                 edit_system_parameters();
             } else {
                 // A half-written file would pass for a sound one at the next start.
@@ -52,26 +49,27 @@ void create_default_parameters() {
             }
         }
     }
-    if (help_file_name == "QORLIB.MSG") restore_module_help();
+    if (program().help_file_name == "QORLIB.MSG") restore_module_help();
 }
 
 void edit_file_section(int which) {
-    ParameterStrings strings;
+    SystemParameters& p = program().parameters;
     Block block{};
-    if (read_parameter_block(block) >= 0) decode_parameter_block(block, strings, true);
+    if (read_parameter_block(block) >= 0) p = decode_parameters(block);
     if (which == 1) edit_holidays();
-    else edit_colours(board_code, colour_display);
-    encode_parameter_block(block, strings);
+    else edit_colours(program().board_code, program().colour_display);
+    p.init_mark = init_mark_value;
+    encode_parameters(p, block);
     (void)save_or_report(block);
 }
 
 int setup_main(int argc, const char* const* argv) {
     if (!take_start_arguments(argc, argv)) return 0;
-    std::snprintf(date_format, sizeof date_format, "MDY/");
+    std::snprintf(program().date_format, sizeof program().date_format, "MDY/");
     // The screens' help and every report come from the message files: without them the
     // program says so before it shows anything.
     if (!message_files_usable("setup", {"KEL.MSG", "QORLIB.MSG"})) return 2;
-    help_file_name = "KEL.MSG";
+    program().help_file_name = "KEL.MSG";
 
     if (argv[3][0] == '0') {
         create_default_parameters();
@@ -81,7 +79,7 @@ int setup_main(int argc, const char* const* argv) {
             case '1': edit_system_parameters(); break;
             case '2': edit_file_section(1); break;
             case '3':
-                if (text_mode == 3) {
+                if (program().text_mode == 3) {
                     edit_file_section(0);
                 } else {
                     show_help(0);

@@ -2,14 +2,21 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
-#include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 #include "timing/engine/series_math.h"
+#include "timing/series_table.h"
 
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace {
+
+// The one place the loaders read program state: the file loads walk over the program's
+// holidays (the history file itself is found through the program's data path).
+const HolidayTable& program_holidays() { return program().parameters.holidays; }
 
 // Start of the low trackers: above any price a record can hold.
 constexpr float low_tracker_start = 10000000000.0f;
@@ -21,28 +28,19 @@ int16_t clamp_day(int32_t d) {
                                                     std::numeric_limits<int16_t>::max()));
 }
 
-// True for a day that takes a slot of its own: a weekday that is no holiday of the
-// holiday table.  A day outside the 16-bit range (only filler slots before the oldest
-// representable day are) is never a holiday.  Weekends are told apart first: they are
-// two days in seven, and the holiday table is searched only for the other five.
-bool trading_weekday(int32_t d) {
-    if (((d % 7) + 7) % 7 > day_friday) return false;
-    if (d < std::numeric_limits<int16_t>::min() || d > std::numeric_limits<int16_t>::max()) return true;
-    for (const int16_t holiday : holiday_table.day)
-        if (holiday > 0 && holiday == d) return false;
-    return true;
-}
-
 // Walks back from end_date, handing each slot from the newest down to 0 either a filler
 // day (on_filler(k, day)) or a day with data (on_day(k, day, record)); read_one(day,
-// &record) reads a day after first_date.
+// &record) reads a day after first_date.  Weekends and the table's holidays take no slot;
+// a filler day outside the 16-bit range (only those before the oldest representable day
+// are) is never a holiday.
 template <typename Reader, typename Filler, typename Market>
-void walk_days(int16_t first_date, int16_t end_date, int slots, Reader read_one, Filler on_filler, Market on_day) {
+void walk_days(const HolidayTable& holidays, int16_t first_date, int16_t end_date, int slots, Reader read_one,
+               Filler on_filler, Market on_day) {
     int32_t d = static_cast<int32_t>(end_date) + 1;
     int k = slots;
     while (k > 0) {
         --d;
-        if (!trading_weekday(d)) continue;  // Saturday, Sunday, holiday
+        if (!is_trading_day(d, holidays)) continue;  // Saturday, Sunday, holiday
         if (d <= first_date) {
             on_filler(--k, clamp_day(d));
             continue;
@@ -92,23 +90,70 @@ Bounds bounds_of(float low, bool low_seen, float high, double lift) {
     return b;
 }
 
-// The series both loaders store for a day: those the printout draws from.  A filler
-// slot also clears the unchanged issues and their volume.
-void store_print_filler(Workspace& ws, size_t i, int16_t day) {
-    ws.day_date[i] = day;
-    ws.advances[i] = ws.declines[i] = ws.unchanged[i] = ws.new_highs[i] = ws.new_lows[i] = 0;
-    ws.adv_volume[i] = ws.dec_volume[i] = ws.unch_volume[i] = ws.total_volume[i] = 0;
-    ws.chart_high[i] = ws.chart_low[i] = ws.chart_close[i] = 0;
+// [SECTION] From the day record to the workspace
+//
+// Each field of the day record (day_fields) lands in the history series of the same
+// name; the two tables are matched here once, at compile time.  The screen's load
+// stores every field.  The printout's stores the fields its graphs draw, and in a filler
+// slot clears every count and volume as well (so its unchanged issues and volume read as
+// zero there).  Both set day_date, total_volume and the chart series (the DJIA).
+
+enum class Load { screen, print };
+
+// The history series that holds day field f.
+constexpr size_t series_of_field(size_t f) {
+    for (size_t n = 0; n < history_series_table.size(); ++n)
+        if (std::string_view(history_series_table[n].name) == day_fields[f].name) return n;
+    return history_series_table.size();
 }
 
-void store_print_day(Workspace& ws, size_t i, int16_t day, const DayRecord& r) {
+constexpr bool every_field_has_its_series() {
+    for (size_t f = 0; f < day_fields.size(); ++f) {
+        const size_t n = series_of_field(f);
+        if (n == history_series_table.size()) return false;
+        const SeriesEntry& e = history_series_table[n];
+        const bool same_kind = day_fields[f].kind == DayFieldKind::count    ? e.history_counts != nullptr
+                               : day_fields[f].kind == DayFieldKind::volume ? e.history_volumes != nullptr
+                                                                            : e.history_reals != nullptr;
+        if (!same_kind) return false;
+    }
+    return true;
+}
+static_assert(every_field_has_its_series(), "every field of the day record has a history series of its name and kind");
+
+// The fields the printout's graphs draw.
+constexpr std::string_view printed_fields[] = {"advances",  "declines",   "new_highs",
+                                               "new_lows",  "adv_volume", "dec_volume"};
+
+template <Load L, bool Filler, size_t F>
+constexpr bool stores_field() {
+    if (L == Load::screen) return true;
+    for (const std::string_view name : printed_fields)
+        if (name == day_fields[F].name) return true;
+    return Filler && day_fields[F].kind != DayFieldKind::price;
+}
+
+template <Load L, bool Filler, size_t F>
+void store_field(Workspace& ws, size_t i, const DayRecord& r) {
+    if constexpr (stores_field<L, Filler, F>()) {
+        constexpr DayField f = day_fields[F];
+        constexpr SeriesEntry e = history_series_table[series_of_field(F)];
+        if constexpr (f.kind == DayFieldKind::count) (ws.*e.history_counts)[i] = r.*f.count;
+        else if constexpr (f.kind == DayFieldKind::volume) (ws.*e.history_volumes)[i] = r.*f.volume;
+        else (ws.*e.history_reals)[i] = r.*f.price;
+    }
+}
+
+template <Load L, bool Filler, size_t... F>
+void store_fields(Workspace& ws, size_t i, const DayRecord& r, std::index_sequence<F...>) {
+    (store_field<L, Filler, F>(ws, i, r), ...);
+}
+
+// Slot i: a day with data, or (Filler) a filler slot, whose record is all zeros.
+template <Load L, bool Filler>
+void store_slot(Workspace& ws, size_t i, int16_t day, const DayRecord& r) {
     ws.day_date[i] = day;
-    ws.advances[i] = r.advances;
-    ws.declines[i] = r.declines;
-    ws.new_highs[i] = r.new_highs;
-    ws.new_lows[i] = r.new_lows;
-    ws.adv_volume[i] = r.adv_volume;
-    ws.dec_volume[i] = r.dec_volume;
+    store_fields<L, Filler>(ws, i, r, std::make_index_sequence<day_field_count>{});
     ws.total_volume[i] = r.adv_volume + r.dec_volume + r.unch_volume;  // each at most 24 bits
     ws.chart_high[i] = r.djia_high;
     ws.chart_low[i] = r.djia_low;
@@ -132,33 +177,19 @@ namespace {
 
 // The screen's load once the history is open: slots days up to end_date through read_one.
 template <typename Reader>
-void load_screen_days(Workspace& ws, int slots, int16_t first, int16_t end_date, float chart_unit, Reader read_one) {
+void load_screen_days(Workspace& ws, const HolidayTable& holidays, int slots, int16_t first, int16_t end_date,
+                      float chart_unit, Reader read_one) {
     float djia_low = low_tracker_start, nyse_low = low_tracker_start, sp_low = low_tracker_start;
     float djia_high = 0, nyse_high = 0, sp_high = 0;
     bool djia_low_seen = false, nyse_low_seen = false, sp_low_seen = false;
     int32_t volume_peak = 0;
 
     const auto filler = [&ws](int k, int16_t day) {
-        const auto i = static_cast<size_t>(k);
-        store_print_filler(ws, i, day);
-        ws.djia_high[i] = ws.djia_low[i] = ws.djia_close[i] = 0;
-        ws.nyse_high[i] = ws.nyse_low[i] = ws.nyse_close[i] = 0;
-        ws.sp_high[i] = ws.sp_low[i] = ws.sp_close[i] = 0;
+        store_slot<Load::screen, true>(ws, static_cast<size_t>(k), day, DayRecord{});
     };
     const auto market = [&](int k, int16_t day, const DayRecord& r) {
         const auto i = static_cast<size_t>(k);
-        store_print_day(ws, i, day, r);
-        ws.unchanged[i] = r.unchanged;
-        ws.unch_volume[i] = r.unch_volume;
-        ws.djia_high[i] = r.djia_high;
-        ws.djia_low[i] = r.djia_low;
-        ws.djia_close[i] = r.djia_close;
-        ws.nyse_high[i] = r.nyse_high;
-        ws.nyse_low[i] = r.nyse_low;
-        ws.nyse_close[i] = r.nyse_close;
-        ws.sp_high[i] = r.sp_high;
-        ws.sp_low[i] = r.sp_low;
-        ws.sp_close[i] = r.sp_close;
+        store_slot<Load::screen, false>(ws, i, day, r);
         if (k < first_displayed_slot) return;
         // A DJIA low of 0 is a missing figure and never lowers the floor; the NYSE and
         // S&P lows are taken as they stand, zeros included.
@@ -179,7 +210,7 @@ void load_screen_days(Workspace& ws, int slots, int16_t first, int16_t end_date,
         nyse_high = std::max(nyse_high, ws.nyse_high[i]);
         sp_high = std::max(sp_high, ws.sp_high[i]);
     };
-    walk_days(first, end_date, slots, read_one, filler, market);
+    walk_days(holidays, first, end_date, slots, read_one, filler, market);
 
     ws.volume_peak = volume_peak;
     if (chart_unit > 0) {
@@ -207,21 +238,21 @@ int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
     int16_t first = 0, last = 0, count = 0;
     int handle = -1;
     if (const int refused = open_for_load(end_date, &handle, &first, &last, &count); refused != load_ok) return refused;
-    load_screen_days(ws, slots, first, end_date, chart_unit, FileDays{handle, first, &count, true});
+    load_screen_days(ws, program_holidays(), slots, first, end_date, chart_unit, FileDays{handle, first, &count, true});
     (void)close_history(handle, last, last);
     return load_ok;
 }
 
-int load_history_blocks(Workspace& ws, const HistoryBlocks& history, int slots, int16_t end_date, float chart_unit) {
+int load_history_blocks(Workspace& ws, const HistoryBlocks& history, const HolidayTable& holidays, int slots,
+                        int16_t end_date, float chart_unit) {
     assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
     slots = std::clamp(slots, 1, history_slots);
     if (history.blocks.empty()) return load_no_file;
     if (end_date < history.first_date) return load_before_first_date;
     if (history.last_date == history.first_date) return load_no_data;
-    load_screen_days(ws, slots, history.first_date, end_date, chart_unit, MemoryDays{history});
+    load_screen_days(ws, holidays, slots, history.first_date, end_date, chart_unit, MemoryDays{history});
     return load_ok;
 }
-
 
 int load_print_history(Workspace& ws, int16_t end_date) {
     int16_t first = 0, last = 0, count = 0;
@@ -232,10 +263,12 @@ int load_print_history(Workspace& ws, int16_t end_date) {
     bool low_seen = false;
     int32_t volume_peak = 0;
 
-    const auto filler = [&ws](int k, int16_t day) { store_print_filler(ws, static_cast<size_t>(k), day); };
+    const auto filler = [&ws](int k, int16_t day) {
+        store_slot<Load::print, true>(ws, static_cast<size_t>(k), day, DayRecord{});
+    };
     const auto market = [&](int k, int16_t day, const DayRecord& r) {
         const auto i = static_cast<size_t>(k);
-        store_print_day(ws, i, day, r);
+        store_slot<Load::print, false>(ws, i, day, r);
         if (k < first_printed_tracker_slot) return;
         if (ws.chart_low[i] > 0 && ws.chart_low[i] < low) {
             low = ws.chart_low[i];
@@ -245,7 +278,7 @@ int load_print_history(Workspace& ws, int16_t end_date) {
         high = std::max(high, ws.chart_high[i]);
     };
     // The cache was emptied when the file was opened, so even the first day may use it.
-    walk_days(first, end_date, print_slots, FileDays{handle, first, &count, false}, filler, market);
+    walk_days(program_holidays(), first, end_date, print_slots, FileDays{handle, first, &count, false}, filler, market);
 
     // The printout keeps its multiples of 5 as 16-bit quotients.
     float floor_value = low_seen ? 5.0f * static_cast<float>(truncate_i16(static_cast<double>(low) / 5.0)) : 0.0f;

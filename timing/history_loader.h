@@ -1,8 +1,10 @@
 // The series loaders: fill the market-data series and the chart bounds of a workspace
-// from the market history file (data_path + "KEL.HST").
+// from the market history file (the program's data_path + "KEL.HST").
 //
 // Both walk back from end_date over trading days (holidays of the holiday table and
-// weekends take no slot).  A day after the file's first_date whose DJIA close is not
+// weekends take no slot).  The holidays are an argument of the load from memory; the
+// loads from the file take the program's (program().parameters.holidays), read in one
+// place at their start.  A day after the file's first_date whose DJIA close is not
 // above 0 has no data and takes no slot either; a weekday not after first_date becomes
 // a filler slot (its day number, zeros in every other loaded series).  The newest day
 // lands in the last slot.
@@ -22,10 +24,14 @@
 // equals its floor (the charts divide by the scale): a period whose values are all one
 // multiple of 5 gets a ceiling one step above its floor.
 //
+// Each field of a day record lands in the history series of its name (the day record's
+// field table, matched against the workspace's series table at compile time).
+//
 // A failed load (-1, -2, -3) leaves the whole workspace as it was.  Nothing is allocated
 // while the days are read.
 #pragma once
 
+#include "common/files/calendar.h"
 #include "common/files/history_file.h"
 #include "timing/workspace.h"
 
@@ -43,8 +49,8 @@ constexpr int load_no_data = -3;             // last_date equals first_date: not
 // The screen's load from a history held in memory, which is never changed: the same
 // slots, series and bounds as load_history gives for the file the image was read from
 // (a day past the image's end is a day without data, as the zero blocks the file would
-// gain are).  load_no_file for an image without blocks.  Touches no process-wide state
-// but the holiday table, which it only reads, so threads may load from one image at once.
-[[nodiscard]] int load_history_blocks(Workspace& ws, const HistoryBlocks& history, int slots, int16_t end_date,
-                                      float chart_unit);
+// gain are), walking over the holidays given.  load_no_file for an image without blocks.
+// Touches no process-wide state, so threads may load from one image at once.
+[[nodiscard]] int load_history_blocks(Workspace& ws, const HistoryBlocks& history, const HolidayTable& holidays,
+                                      int slots, int16_t end_date, float chart_unit);
 [[nodiscard]] int load_print_history(Workspace& ws, int16_t end_date);

@@ -14,11 +14,11 @@
 
 int module_main(int argc, const char* const* argv) {
     if (!take_start_arguments(argc, argv)) return 0;
-    std::snprintf(date_format, sizeof date_format, "MDY/");
+    std::snprintf(program().date_format, sizeof program().date_format, "MDY/");
     // The module cannot tell the user anything without its messages: it says so before
     // it shows anything.
     if (!message_files_usable("timing", {"ZADERE1.DAZ", "QORLIB.MSG"})) return 2;
-    help_file_name = "ZADERE1.DAZ";
+    program().help_file_name = "ZADERE1.DAZ";
     show_help(0);
     load_system_parameters();
 

@@ -26,6 +26,10 @@
 //   40     2    zigzag_pct
 //   42     470  zero when written, ignored when read
 //
+// The codec is pure (decode_plot_settings and encode_plot_settings work on a block and
+// nothing else); the file operations take the data directory they work in, so the
+// programs pass their data_path and the tools their own folder.
+//
 // A missing file gives the defaults.  A file shorter than 42 bytes reads as zeros for the
 // missing words.  Every word read is checked against what the constants editor accepts
 // (constant_rules): a value outside its range takes its default, and a pair whose
@@ -33,19 +37,27 @@
 // indicators never run on a period the editor could not have set.
 #pragma once
 
+#include "common/files/block_file.h"
 #include "timing/engine/indicator_constants.h"
 
 #include <string>
 
-// The file's DOS path: the data path, a backslash when it does not end in one, "KEL.PLT".
-std::string plot_settings_path();
+// The 21 constants of a block, each checked as above; replaced (when given) receives the
+// number of constants that are not the block's word (0 when every word was accepted).
+IndicatorConstants decode_plot_settings(const Block& block, int* replaced = nullptr);
+// The 21 words at offsets 0 to 40 and zeros in the rest of the block.
+void encode_plot_settings(const IndicatorConstants& k, Block& block);
 
-// Sets all 21 constants.  Gives the number of constants that are not the file's word
-// (21 when there is no file; 0 when every word was accepted).
-int load_plot_settings(IndicatorConstants& k);
+// The file's DOS path: the data path, a backslash when it does not end in one, "KEL.PLT".
+std::string plot_settings_path(const std::string& data_path);
+
+// Sets all 21 constants from the file in that data directory.  Gives the number of
+// constants that are not the file's word (21 when there is no file; 0 when every word
+// was accepted).
+int load_plot_settings(const std::string& data_path, IndicatorConstants& k);
 
 // Writes the 21 constants as block 1 of the file, creating it when missing (with
 // ordinary permissions) and keeping what it holds beyond that block.  The file is
 // replaced whole (a new file renamed over it, its permissions kept), so a save that is
 // cut short leaves the file as it was.  0, or -1 when it cannot be written.
-[[nodiscard]] int save_plot_settings(const IndicatorConstants& k);
+[[nodiscard]] int save_plot_settings(const std::string& data_path, const IndicatorConstants& k);

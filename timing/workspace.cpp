@@ -1,3 +1,9 @@
 #include "timing/workspace.h"
 
-Workspace workspace;
+namespace {
+
+Workspace the_workspace;
+
+}  // namespace
+
+Workspace& workspace() { return the_workspace; }

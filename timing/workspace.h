@@ -78,5 +78,6 @@ struct Workspace {
     int16_t previous_index = 0;  // index of the last price pane pass that drew: 0 NYSE, 1 S&P, 2 DJIA
 };
 
-// The process-wide workspace of the module.
-extern Workspace workspace;
+// The module's workspace for the whole run, reached through this accessor as the host's
+// video memory is through video().  The tools and the tests make workspaces of their own.
+Workspace& workspace();

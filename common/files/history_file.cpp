@@ -1,8 +1,8 @@
 #include "common/files/history_file.h"
 
 #include "common/files/calendar.h"
-#include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
+#include "common/program_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +14,11 @@
 
 namespace {
 
-// The handle open_history could open for reading only (the user may not write the
-// file), or -1.
-int read_only_handle = -1;
-// Why the last open_history refused a file it could open, or "".
-std::string open_problem;
-
 struct BlockCache {
     Block block{};
     int handle = -1;
     int block_number = 0;  // 0: nothing cached
 };
-
-BlockCache cache;
-HistoryStats stats;
 
 // The size of the open history file, kept as this process changes it, so that a run of
 // reads asks the operating system for it once.
@@ -35,7 +26,6 @@ struct KnownSize {
     int handle = -1;
     long bytes = -1;
 };
-KnownSize known_size;
 
 // Whole blocks read ahead of the block asked for, in one transfer: the loaders walk a
 // run of 35 blocks backwards, and asking the operating system for each one costs more
@@ -48,22 +38,40 @@ struct ReadAhead {
     int last_asked = 0;
     std::array<Block, 32> blocks{};
 };
-ReadAhead ahead;
+
+// Everything this file keeps between calls, for the file opened last.
+struct HistoryFileState {
+    // The handle open_history could open for reading only (the user may not write the
+    // file), or -1.
+    int read_only_handle = -1;
+    // Why the last open_history refused a file it could open, or "".
+    std::string open_problem;
+    BlockCache cache;
+    KnownSize known_size;
+    ReadAhead ahead;
+    HistoryStats stats;
+};
+
+HistoryFileState state;
+
+// The one place this file reads the program's state: the parameters give the data
+// folder and the holidays by which the data end is found.
+const SystemParameters& parameters() { return program().parameters; }
 
 void forget_cache() {
-    cache.handle = -1;
-    cache.block_number = 0;
-    known_size = KnownSize{};
-    ahead.handle = -1;
+    state.cache.handle = -1;
+    state.cache.block_number = 0;
+    state.known_size = KnownSize{};
+    state.ahead.handle = -1;
 }
 
 // The file's size in bytes; -1 when unknown.
 long file_bytes(int handle) {
-    if (known_size.handle == handle && known_size.bytes >= 0) return known_size.bytes;
+    if (state.known_size.handle == handle && state.known_size.bytes >= 0) return state.known_size.bytes;
     const long size = dos_file_size(handle);
     if (size < 0) return -1;
-    known_size.handle = handle;
-    known_size.bytes = size;
+    state.known_size.handle = handle;
+    state.known_size.bytes = size;
     return size;
 }
 
@@ -76,7 +84,8 @@ int32_t blocks_in_file(int handle) {
 }
 
 bool holds_ahead(int handle, int block_number) {
-    return ahead.handle == handle && block_number >= ahead.first && block_number < ahead.first + ahead.count;
+    const ReadAhead& a = state.ahead;
+    return a.handle == handle && block_number >= a.first && block_number < a.first + a.count;
 }
 
 // Fills the run with the whole blocks around block_number: the blocks before it when the
@@ -84,39 +93,40 @@ bool holds_ahead(int handle, int block_number) {
 bool read_ahead(int handle, int block_number) {
     const long whole = file_bytes(handle) / block_bytes;  // a partly written last block is read on its own
     if (block_number > whole) return false;
-    const int span = static_cast<int>(ahead.blocks.size());
-    const bool forwards = ahead.handle == handle && block_number == ahead.last_asked + 1;
+    const int span = static_cast<int>(state.ahead.blocks.size());
+    const bool forwards = state.ahead.handle == handle && block_number == state.ahead.last_asked + 1;
     const int first = forwards ? block_number : std::max(1, block_number - span + 1);
     const int last = forwards ? static_cast<int>(std::min<long>(whole, block_number + span - 1)) : block_number;
-    const long got = dos_read_at(handle, static_cast<long>(first - 1) * block_bytes, ahead.blocks.data(),
+    const long got = dos_read_at(handle, static_cast<long>(first - 1) * block_bytes, state.ahead.blocks.data(),
                                  static_cast<long>(last - first + 1) * block_bytes);
-    ahead.handle = handle;
-    ahead.first = first;
-    ahead.count = got > 0 ? static_cast<int>(got / block_bytes) : 0;
+    state.ahead.handle = handle;
+    state.ahead.first = first;
+    state.ahead.count = got > 0 ? static_cast<int>(got / block_bytes) : 0;
     return holds_ahead(handle, block_number);
 }
 
 long counted_read(int handle, int block_number, Block& buffer) {
-    ++stats.block_reads;
+    ++state.stats.block_reads;
     const bool held = holds_ahead(handle, block_number) || read_ahead(handle, block_number);
-    ahead.last_asked = block_number;
+    state.ahead.last_asked = block_number;
     if (!held) return read_block(handle, block_number, buffer);
-    buffer = ahead.blocks[static_cast<size_t>(block_number - ahead.first)];
+    buffer = state.ahead.blocks[static_cast<size_t>(block_number - state.ahead.first)];
     return block_bytes;
 }
 
 bool counted_write(int handle, int block_number, const Block& buffer) {
-    ++stats.block_writes;
+    ++state.stats.block_writes;
     const bool whole = write_block(handle, block_number, buffer) == block_bytes;
     if (!whole) {
         // The file may now hold part of the block: ask again next time.
-        if (known_size.handle == handle) known_size = KnownSize{};
-        if (ahead.handle == handle) ahead.handle = -1;
+        if (state.known_size.handle == handle) state.known_size = KnownSize{};
+        if (state.ahead.handle == handle) state.ahead.handle = -1;
         return false;
     }
-    if (holds_ahead(handle, block_number)) ahead.blocks[static_cast<size_t>(block_number - ahead.first)] = buffer;
-    if (known_size.handle == handle)
-        known_size.bytes = std::max(known_size.bytes, static_cast<long>(block_number) * block_bytes);
+    if (holds_ahead(handle, block_number))
+        state.ahead.blocks[static_cast<size_t>(block_number - state.ahead.first)] = buffer;
+    if (state.known_size.handle == handle)
+        state.known_size.bytes = std::max(state.known_size.bytes, static_cast<long>(block_number) * block_bytes);
     return true;
 }
 
@@ -136,7 +146,7 @@ int16_t to_day(int32_t d) {
 // The first weekday (holidays counted) after day d.
 int16_t weekday_after(int16_t d) {
     int32_t next = d + 1;
-    while (((next % 7) + 7) % 7 > day_friday) ++next;
+    while (is_weekend(next)) ++next;
     return to_day(next);
 }
 
@@ -248,14 +258,15 @@ std::string history_path() {
 }
 
 void history_path_into(char (&path)[history_path_max]) {
-    // The data path holds at most 15 characters, but a caller may have set any text.
+    // The data path holds at most 14 characters, but a caller may have set any text.
+    const std::string& data_path = parameters().data_path;
     size_t length = std::min(data_path.size(), sizeof path - 9);
     std::memcpy(path, data_path.data(), length);
     if (length == 0 || path[length - 1] != '\\') path[length++] = '\\';
     std::memcpy(path + length, "KEL.HST", 8);
 }
 
-const HistoryStats& history_stats() { return stats; }
+const HistoryStats& history_stats() { return state.stats; }
 
 int ensure_block(int handle, int block_number, Block& buffer, int16_t* block_count) {
     buffer.fill(0);
@@ -265,7 +276,7 @@ int ensure_block(int handle, int block_number, Block& buffer, int16_t* block_cou
     const int16_t count = *block_count;
     // A history the user may only read is read as it is: a block past its end is a
     // block of zeros, as the file would gain, and nothing is written.
-    if (handle == read_only_handle) {
+    if (handle == state.read_only_handle) {
         if (block_number <= held && counted_read(handle, block_number, buffer) <= 0) return history_io_error;
         return 0;
     }
@@ -311,17 +322,17 @@ int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayReco
     locate(slot, &block_number, &offset);
     if (block_number == 0) return history_no_slot;
 
-    if (use_cache == 0 || cache.block_number != block_number || cache.handle != handle) {
-        const int result = ensure_block(handle, block_number, cache.block, block_count);
+    if (use_cache == 0 || state.cache.block_number != block_number || state.cache.handle != handle) {
+        const int result = ensure_block(handle, block_number, state.cache.block, block_count);
         if (result < 0) {
             forget_cache();
             *record = DayRecord{};
             return history_io_error;
         }
-        cache.handle = handle;
-        cache.block_number = block_number;
+        state.cache.handle = handle;
+        state.cache.block_number = block_number;
     }
-    *record = decode_day(cache.block, offset);
+    *record = decode_day(state.cache.block, offset);
     return 0;
 }
 
@@ -346,7 +357,7 @@ int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& reco
     encode_day(block, offset, record);
     if (!counted_write(handle, block_number, block)) return history_io_error;
     // A later cached read of this block sees what was written.
-    if (cache.handle == handle && cache.block_number == block_number) cache.block = block;
+    if (state.cache.handle == handle && state.cache.block_number == block_number) state.cache.block = block;
     return 0;
 }
 
@@ -362,15 +373,16 @@ int close_history(int handle, int16_t last_date, int16_t day_last_used) {
         }
     }
     forget_cache();
-    if (handle == read_only_handle) read_only_handle = -1;
+    if (handle == state.read_only_handle) state.read_only_handle = -1;
     if (dos_close(handle) != 0) result = history_io_error;
     return result;
 }
 
 int16_t find_data_end(int handle, int16_t first_date) {
+    const HolidayTable& holidays = parameters().holidays;
     const int16_t earliest = weekday_after(first_date);
     int32_t today = today_day_number();
-    while (today > first_date && day_of_week(to_day(today)) > day_friday) --today;
+    while (today > first_date && !is_trading_day(to_day(today), holidays)) --today;
     if (today <= first_date) return earliest;
 
     bool seen[day_field_count] = {};
@@ -393,7 +405,7 @@ int16_t find_data_end(int handle, int16_t first_date) {
             }
         }
         --d;
-        while (d > first_date && day_of_week(to_day(d)) > day_friday) --d;
+        while (d > first_date && !is_trading_day(to_day(d), holidays)) --d;
     }
     int32_t end = today;
     for (int f = 0; f < day_field_count; ++f)
@@ -401,10 +413,10 @@ int16_t find_data_end(int handle, int16_t first_date) {
     return std::max(to_day(end), earliest);
 }
 
-const std::string& history_open_problem() { return open_problem; }
+const std::string& history_open_problem() { return state.open_problem; }
 
 int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) {
-    open_problem.clear();
+    state.open_problem.clear();
     char path[history_path_max];
     history_path_into(path);
     int handle = dos_open(path, dos_read_write);
@@ -416,7 +428,7 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     }
     if (handle < 0) return history_io_error;
     forget_cache();
-    read_only_handle = read_only ? handle : -1;
+    state.read_only_handle = read_only ? handle : -1;
 
     Block header{};
     if (counted_read(handle, 1, header) < day_record_bytes) {
@@ -446,9 +458,9 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
                       path);
     }
     if (text[0] != '\0') {
-        open_problem = text;
+        state.open_problem = text;
         (void)dos_close(handle);
-        if (handle == read_only_handle) read_only_handle = -1;
+        if (handle == state.read_only_handle) state.read_only_handle = -1;
         return history_io_error;
     }
     if (count > 0) {

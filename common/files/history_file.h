@@ -1,5 +1,7 @@
-// The market history file "KEL.HST" in the data directory (data_path): one 46-byte
-// record slot per weekday, eleven slots to a 512-byte block.
+// The market history file "KEL.HST" in the data directory: one 46-byte record slot per
+// weekday, eleven slots to a 512-byte block.  The directory is the program's data_path
+// (program().parameters), and find_data_end walks back over the program's holidays:
+// this file reads those two and no other program state.
 //
 // Addressing.  The slot of day d is n = weekday_number(d) - weekday_number(first_date):
 // block n / 11 + 1, byte offset 46 * (n mod 11).  Saturdays and Sundays have no slot of
@@ -154,7 +156,8 @@ int32_t history_slot_of(int16_t first_date, int16_t day);
 // The weekday whose slot is n (n >= 0); the inverse of history_slot_of for weekdays.
 // Slots past the last representable day give 32767.
 int16_t history_day_of_slot(int16_t first_date, int32_t slot);
-// The file's DOS path: data_path followed by "KEL.HST".
+// The file's DOS path: the program's data_path, a backslash when it does not end in
+// one, "KEL.HST".
 std::string history_path();
 // The same into a buffer, without allocating (the loaders open the file this way).
 constexpr size_t history_path_max = 272;

@@ -29,62 +29,62 @@ const ColourScheme colour_defaults = {7, 0, 7, 0, 15, 4, 2, 0, 15, 15, 0, 15, 4,
 const ColourScheme mono_defaults = {7, 0, 7, 0, 0, 7, 7, 0, 15, 7, 0, 0, 7, 7, 0,
                                     15, 7, 0, 0, 7, 0, 7, 15, 15, 7, 15, 7, 7, 7, 15};
 
-ColourScheme colour_scheme{};
-HolidayTable holiday_table{};
-uint16_t init_mark = 0;
-
-std::string data_path;
-std::string graphics_board;
-std::string printer_code;
-int16_t com_port_index = 0;
-int16_t baud = 0;
-std::string phone_number;
-std::string logon_string;
-std::string dowjones_password;
-int16_t network_index = 0;
-std::string colour_flag;
-std::string holiday_flag;
-
 uint16_t& colour_word(ColourScheme& scheme, int k) { return scheme.*colour_members[k]; }
 uint16_t colour_word(const ColourScheme& scheme, int k) { return scheme.*colour_members[k]; }
 
-void decode_parameter_block(const Block& block, ParameterStrings& strings, bool with_strings) {
-    if (with_strings) {
-        for (int k = 0; k < 13; ++k)
-            strings[static_cast<size_t>(k)] = get_text(block, parameter_field_start[k], parameter_field_width(k));
-    }
-    for (int k = 0; k < colour_word_count; ++k)
-        colour_word(colour_scheme, k) = get_unsigned_word(block, colour_scheme_offset + 2 * k);
-    init_mark = get_unsigned_word(block, init_mark_offset);
-    for (size_t k = 0; k < holiday_table.day.size(); ++k)
-        holiday_table.day[k] = get_signed_word(block, holiday_table_offset + 2 * static_cast<int>(k));
+ParameterStrings parameter_strings(const SystemParameters& p) {
+    ParameterStrings strings;
+    for (int k = 0; k < parameter_text_count; ++k) strings[static_cast<size_t>(k)] = p.*parameter_texts[k];
+    return strings;
 }
 
-void apply_parameters(const ParameterStrings& s) {
-    data_path = s[0];
-    if (data_path.empty() || data_path.back() != '\\') data_path += '\\';
-    graphics_board = s[1];
-    printer_code = s[2];
+void set_parameter_strings(SystemParameters& p, const ParameterStrings& strings) {
+    for (int k = 0; k < parameter_text_count; ++k) p.*parameter_texts[k] = strings[static_cast<size_t>(k)];
+}
+
+SystemParameters decode_parameters(const Block& block) {
+    SystemParameters p;
+    for (int k = 0; k < parameter_text_count; ++k)
+        p.*parameter_texts[k] = get_text(block, parameter_field_start[k], parameter_field_width(k));
+    p.created_day = get_signed_word(block, created_day_offset);
+    for (int k = 0; k < colour_word_count; ++k)
+        colour_word(p.colour_scheme, k) = get_unsigned_word(block, colour_scheme_offset + 2 * k);
+    p.init_mark = get_unsigned_word(block, init_mark_offset);
+    for (size_t k = 0; k < p.holidays.day.size(); ++k)
+        p.holidays.day[k] = get_signed_word(block, holiday_table_offset + 2 * static_cast<int>(k));
+    return p;
+}
+
+void encode_parameters(const SystemParameters& p, Block& block) {
+    for (int k = 0; k < parameter_text_count; ++k)
+        put_text_field(block, parameter_field_start[k], parameter_field_width(k), p.*parameter_texts[k]);
+    for (int k = 0; k < colour_word_count; ++k)
+        put_word(block, colour_scheme_offset + 2 * k, static_cast<int16_t>(colour_word(p.colour_scheme, k)));
+    put_word(block, init_mark_offset, static_cast<int16_t>(p.init_mark));
+    for (size_t k = 0; k < p.holidays.day.size(); ++k)
+        put_word(block, holiday_table_offset + 2 * static_cast<int>(k), p.holidays.day[k]);
+}
+
+std::string data_directory(const SystemParameters& p) {
+    std::string path = p.data_path;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path;
+}
+
+int16_t com_port_index(const SystemParameters& p) {
     // The port number is the fourth character of "COM1"/"COM2"; a shorter text has none.
-    com_port_index = s[3].size() >= 4 ? static_cast<int16_t>(s[3][3] - '1') : int16_t{0};
-    baud = static_cast<int16_t>(decimal_value(s[4].c_str()));
-    phone_number = s[5];
-    logon_string = s[6] + " " + s[7] + " " + s[8];
-    dowjones_password = s[9];
-    const int network = s[10].empty() ? 0 : s[10][0] - 'A';
-    network_index = static_cast<int16_t>(network < 0 ? 0 : network);
-    colour_flag = s[11];
-    holiday_flag = s[12];
+    return p.com_port.size() >= 4 ? static_cast<int16_t>(p.com_port[3] - '1') : int16_t{0};
 }
 
-void encode_parameter_block(Block& block, const ParameterStrings& strings) {
-    for (int k = 0; k < 13; ++k)
-        put_text_field(block, parameter_field_start[k], parameter_field_width(k), strings[static_cast<size_t>(k)]);
-    for (int k = 0; k < colour_word_count; ++k)
-        put_word(block, colour_scheme_offset + 2 * k, static_cast<int16_t>(colour_word(colour_scheme, k)));
-    put_word(block, init_mark_offset, static_cast<int16_t>(init_mark_value));
-    for (size_t k = 0; k < holiday_table.day.size(); ++k)
-        put_word(block, holiday_table_offset + 2 * static_cast<int>(k), holiday_table.day[k]);
+int16_t baud(const SystemParameters& p) { return static_cast<int16_t>(decimal_value(p.baud_rate.c_str())); }
+
+std::string logon_string(const SystemParameters& p) {
+    return p.dialdata_user_id + " " + p.dialdata_password + " " + p.dialdata_charge_code;
+}
+
+int16_t network_index(const SystemParameters& p) {
+    const int network = p.network_code.empty() ? 0 : p.network_code[0] - 'A';
+    return static_cast<int16_t>(network < 0 ? 0 : network);
 }
 
 long read_parameter_block(Block& block) {
@@ -116,77 +116,64 @@ int save_parameter_block(const Block& block) {
                : parameter_file_unwritable;
 }
 
-bool holidays_outdated(int16_t today) {
-    return holiday_table.day[7] < today || holiday_table.day[0] == 0;
+bool holidays_outdated(const HolidayTable& holidays, int16_t today) {
+    return holidays.day[7] < today || holidays.day[0] == 0;
 }
 
-Block default_parameter_block(int drive, int board, int mode, int colour, int16_t today) {
-    Block block{};
-    ParameterStrings strings;
-    strings[0] = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\QOR\\DATA";
+SystemParameters default_parameters(int drive, int board, int mode, int colour, int16_t today) {
+    SystemParameters p;
+    p.data_path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\QOR\\DATA";
     switch (board) {
-        case 1: strings[1] = "HER"; break;
-        case 2: strings[1] = "CGA"; break;
-        case 3: strings[1] = "EGA"; break;
-        case 5: strings[1] = "VGA"; break;
+        case 1: p.graphics_board = "HER"; break;
+        case 2: p.graphics_board = "CGA"; break;
+        case 3: p.graphics_board = "EGA"; break;
+        case 5: p.graphics_board = "VGA"; break;
         default: break;
     }
-    strings[2] = "OTH";
-    strings[3] = "COM1";
-    strings[4] = "1200";
-    strings[10] = "E";
-    strings[11] = "N";
-    strings[12] = "N";
-    for (int k = 0; k < 13; ++k)
-        put_text_field(block, parameter_field_start[k], parameter_field_width(k), strings[static_cast<size_t>(k)]);
-    put_word(block, created_day_offset, today);
+    p.printer_code = "OTH";
+    p.com_port = "COM1";
+    p.baud_rate = "1200";
+    p.network_code = "E";
+    p.colour_flag = "N";
+    p.holiday_flag = "N";
+    p.created_day = today;
 
-    ColourScheme scheme = mono_defaults;
+    p.colour_scheme = mono_defaults;
     if (mode == 3 && colour == 1) {
-        scheme = colour_defaults;
+        p.colour_scheme = colour_defaults;
         if (board != 3 && board != 5) {
             // Without an EGA or VGA the plots keep the black and white plot colours.
-            scheme.plot_selection = mono_defaults.plot_selection;
-            scheme.plot_price = mono_defaults.plot_price;
-            scheme.plot_bands = mono_defaults.plot_bands;
-            scheme.plot_within = mono_defaults.plot_within;
+            p.colour_scheme.plot_selection = mono_defaults.plot_selection;
+            p.colour_scheme.plot_price = mono_defaults.plot_price;
+            p.colour_scheme.plot_bands = mono_defaults.plot_bands;
+            p.colour_scheme.plot_within = mono_defaults.plot_within;
         }
     }
-    for (int k = 0; k < colour_word_count; ++k)
-        put_word(block, colour_scheme_offset + 2 * k, static_cast<int16_t>(colour_word(scheme, k)));
-    put_word(block, init_mark_offset, static_cast<int16_t>(init_mark_value));
+    p.init_mark = init_mark_value;
 
     // The named holidays of 1990, built as date texts in the date format's order.
     static constexpr const char* months[8] = {"01", "02", "04", "05", "07", "09", "11", "12"};
     static constexpr const char* days[8] = {"01", "19", "13", "28", "04", "03", "22", "25"};
-    for (int k = 0; k < 8; ++k) {
+    const char* format = program().date_format;
+    for (size_t k = 0; k < 8; ++k) {
         std::string text;
         for (int part = 0; part < 3; ++part) {
-            if (part > 0) text += date_format[3];
-            switch (date_format[part]) {
+            if (part > 0) text += format[3];
+            switch (format[part]) {
                 case 'M': text += months[k]; break;
                 case 'D': text += days[k]; break;
                 default: text += "90"; break;
             }
         }
-        put_word(block, holiday_table_offset + 2 * k, date_to_day(text.c_str()));
+        p.holidays.day[k] = date_to_day(text.c_str());
     }
-    return block;
+    return p;
 }
 
-void reset_system_parameters() {
-    colour_scheme = ColourScheme{};
-    holiday_table = HolidayTable{};
-    init_mark = 0;
-    data_path.clear();
-    graphics_board.clear();
-    printer_code.clear();
-    com_port_index = 0;
-    baud = 0;
-    phone_number.clear();
-    logon_string.clear();
-    dowjones_password.clear();
-    network_index = 0;
-    colour_flag.clear();
-    holiday_flag.clear();
+Block default_parameter_block(int drive, int board, int mode, int colour, int16_t today) {
+    const SystemParameters p = default_parameters(drive, board, mode, colour, today);
+    Block block{};
+    encode_parameters(p, block);
+    put_word(block, created_day_offset, p.created_day);  // the one write of created_day
+    return block;
 }

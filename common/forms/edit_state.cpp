@@ -1,6 +1,7 @@
 #include "common/forms/edit_state.h"
 
 #include "common/files/calendar.h"
+#include "common/program_settings.h"
 
 #include <cstring>
 
@@ -44,7 +45,7 @@ struct DateGroups {
 DateGroups split_date(const char* text) {
     DateGroups d;
     std::memset(d.g, ' ', sizeof d.g);
-    const char sep = date_format[3];
+    const char sep = program().date_format[3];
     int group = 0, k = 0;
     for (const char* p = text; *p != '\0' && group < 3; ++p) {
         if (*p == sep) {
@@ -55,7 +56,7 @@ DateGroups split_date(const char* text) {
         if (k < 2) d.g[group][k++] = *p;
     }
     for (int i = 0; i < 3; ++i) {
-        switch (date_format[i]) {
+        switch (program().date_format[i]) {
             case 'M': d.month = i; break;
             case 'D': d.day = i; break;
             default: d.year = i; break;
@@ -147,7 +148,7 @@ int check_date_key(int position, int key, char* text) {
     }
     if (!corrected) return key_accepted;
 
-    const char sep = date_format[3];
+    const char sep = program().date_format[3];
     const char joined[8] = {dg.g[0][0], dg.g[0][1], sep, dg.g[1][0], dg.g[1][1], sep, dg.g[2][0], dg.g[2][1]};
     const size_t keep = std::strlen(text);
     for (size_t k = 0; k < keep && k < sizeof joined; ++k) text[k] = joined[k];
@@ -161,10 +162,6 @@ bool is_punctuation(int ch) {
 }
 
 bool is_printable(int ch) { return ch >= 32 && ch <= 126; }
-
-int two_digit_year(int yy) { return yy < 70 ? 2000 + yy : 1900 + yy; }
-
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int check_key(int position, int* key, char type, const char* choices, char* text) {
     const int k = *key;
@@ -328,10 +325,10 @@ void clear_text(EditState& s) {
 void date_mask(char* text) {
     int n = 0;
     for (int k = 0; k < 3; ++k) {
-        const char* group = date_format[k] == 'D' ? "DD" : date_format[k] == 'M' ? "MM" : "YY";
+        const char* group = program().date_format[k] == 'D' ? "DD" : program().date_format[k] == 'M' ? "MM" : "YY";
         text[n++] = group[0];
         text[n++] = group[1];
-        if (k < 2) text[n++] = date_format[3];
+        if (k < 2) text[n++] = program().date_format[3];
     }
     text[n] = '\0';
 }

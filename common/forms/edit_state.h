@@ -72,11 +72,7 @@ void delete_to_end(EditState& s, int at);
 // Empties the text and puts the cursor on the first position (Ctrl-D).
 void clear_text(EditState& s);
 
-// The date mask of the process-wide date format: "MM/DD/YY" for "MDY/".  text must
+// The date mask of the program's date format: "MM/DD/YY" for "MDY/".  text must
 // hold 9 bytes.
 void date_mask(char* text);
 
-// The full year a two-digit year of a date field stands for, in the calendar's window:
-// 00 to 69 are 2000 to 2069, 70 to 99 are 1970 to 1999.
-int two_digit_year(int yy);
-bool is_leap_year(int year);

@@ -35,15 +35,15 @@ int row_y(int row) {
 }
 
 Colours editing_colours() {
-    const ColourScheme& c = colour_scheme;
+    const ColourScheme& c = program().parameters.colour_scheme;
     const int cls = graphics().display_class;
-    if (colour_display == 1 && (cls == 2 || cls == 3) && c.plot_selection != c.plot_data)
+    if (program().colour_display == 1 && (cls == 2 || cls == 3) && c.plot_selection != c.plot_data)
         return {c.plot_data, c.plot_selection};
     return {c.screen_bg, c.plot_data};  // inverse where the selection colour cannot show
 }
 
 Colours style_colours(int style) {
-    const ColourScheme& c = colour_scheme;
+    const ColourScheme& c = program().parameters.colour_scheme;
     switch (style) {
         case field_editing: return editing_colours();
         case field_label: return {c.screen_fg, c.screen_bg};
@@ -53,7 +53,7 @@ Colours style_colours(int style) {
 
 // The date template: blanks with the date format's separator between the groups.
 void date_template(char* out) {
-    const char sep = date_format[3];
+    const char sep = program().date_format[3];
     std::memcpy(out, "  ?  ?  ", 9);
     out[2] = out[5] = sep;
 }

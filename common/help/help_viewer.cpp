@@ -5,19 +5,17 @@
 #include "common/help/message_file.h"
 #include "common/host/dos_files.h"
 #include "common/host/host.h"
+#include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-std::string help_file_name;
-int help_handle = -1;
-
 namespace {
 
 void show_prompt(const char* text) {
-    const ColourScheme& c = colour_scheme;
+    const ColourScheme& c = program().parameters.colour_scheme;
     set_cursor(message_row, 0);
     put_cells(text_columns, ' ', c.help_bold_fg, c.help_bold_bg);
     put_text_centred(text, c.help_bold_fg, c.help_bold_bg);
@@ -29,7 +27,7 @@ struct TextArea {
 
 // Clears the text area and writes one page from line `first`; lines are not cut.
 void show_page(const TextArea& area, const MessageLines& lines, size_t first) {
-    const ColourScheme& c = colour_scheme;
+    const ColourScheme& c = program().parameters.colour_scheme;
     scroll_window(0, c.help_text_fg, c.help_text_bg, area.top, area.first_col - 1, area.bottom,
                   area.last_col + 1, 0);
     size_t k = first;
@@ -44,15 +42,15 @@ void show_page(const TextArea& area, const MessageLines& lines, size_t first) {
 
 // The title goes on the frame's background in a colour that stands out from it.
 int title_colour() {
-    const ColourScheme& c = colour_scheme;
+    const ColourScheme& c = program().parameters.colour_scheme;
     return c.help_bold_fg != c.help_border_bg ? c.help_bold_fg : c.help_border_fg;
 }
 
 void show_message(int n) {
     MessageGeometry g;
     MessageLines lines;
-    if (read_message(help_handle, n, &g, &lines) != 0) return;
-    const ColourScheme& c = colour_scheme;
+    if (read_message(program().help_handle, n, &g, &lines) != 0) return;
+    const ColourScheme& c = program().parameters.colour_scheme;
 
     std::vector<uint8_t> under(static_cast<size_t>(rect_bytes(g.top, g.left, g.bottom, g.right)));
     std::vector<uint8_t> message_line(static_cast<size_t>(rect_bytes(message_row, 0, message_row, text_columns - 1)));
@@ -103,7 +101,7 @@ void show_message(int n) {
 }  // namespace
 
 int open_help_file() {
-    const int handle = dos_open(help_file_name.c_str(), dos_read_only);
+    const int handle = dos_open(program().help_file_name.c_str(), dos_read_only);
     if (handle == dos_too_many_open_files) {
         show_prompt("Help not available. Too many open files.");
         int code = 0;
@@ -135,12 +133,13 @@ bool message_files_usable(const char* program, std::initializer_list<const char*
 }
 
 int show_help(int n) {
-    if (n == 0) return help_handle = open_help_file();
+    int& handle = program().help_handle;
+    if (n == 0) return handle = open_help_file();
     if (n == -1) {
-        const int result = help_handle >= 0 ? dos_close(help_handle) : -1;
-        help_handle = -1;
+        const int result = handle >= 0 ? dos_close(handle) : -1;
+        handle = -1;
         return result;
     }
-    if (n > 0 && help_handle >= 0) show_message(n);
+    if (n > 0 && handle >= 0) show_message(n);
     return 0;
 }

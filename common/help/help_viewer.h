@@ -1,6 +1,7 @@
 // The help viewer: numbered messages in a framed window over the text screen.
 //
-// show_help(0) opens the file named by help_file_name, show_help(-1) closes it, and
+// show_help(0) opens the file named by program().help_file_name, show_help(-1) closes
+// it (the handle is program().help_handle, -1 when none is open), and
 // show_help(n) shows message n in its window, paging with PgDn and PgUp, until a key
 // ends it; the screen under the window and the message line are then restored.  With
 // no file open every request does nothing.
@@ -9,12 +10,9 @@
 #include <initializer_list>
 #include <string>
 
-extern std::string help_file_name;
-extern int help_handle;  // -1 when no help file is open
-
 int show_help(int n);
 
-// Opens the file named by help_file_name for reading: its handle, or -1.  When too many
+// Opens the file named by program().help_file_name for reading: its handle, or -1.  When too many
 // files are open already the message line says so and waits for a key; any other
 // failure is silent.  The graphics message browser opens its own handle this way.
 int open_help_file();

@@ -81,12 +81,12 @@ void restore_saved() {
     saved.shrink_to_fit();
 }
 
-void clear(const Rect& r) { fill_box(r.x0, r.y0, r.x1, r.y1, colour_scheme.screen_bg); }
+void clear(const Rect& r) { fill_box(r.x0, r.y0, r.x1, r.y1, program().parameters.colour_scheme.screen_bg); }
 
 // The lines stand out in the selection colour where the display can show it.
 int line_colour() {
-    const ColourScheme& c = colour_scheme;
-    return colour_display == 1 && c.plot_selection != c.screen_bg ? c.plot_selection : c.plot_data;
+    const ColourScheme& c = program().parameters.colour_scheme;
+    return program().colour_display == 1 && c.plot_selection != c.screen_bg ? c.plot_selection : c.plot_data;
 }
 
 void draw_message(const MessageGeometry& g, const MessageLines& lines, const Metrics& m) {
@@ -115,7 +115,7 @@ void draw_hint(int count, int style, const char* hint, const Metrics& m) {
     const Font* font = font_in_slot(0);
     const int width = static_cast<int>(std::strlen(text)) * (font != nullptr ? font->width : 8);
     const int x = std::max(0, std::min(px(column * m.w), hint_rect(m).x1 - width));
-    draw_text(0, text, colour_scheme.screen_fg, x, px(25 * m.h) - 2);
+    draw_text(0, text, program().parameters.colour_scheme.screen_fg, x, px(25 * m.h) - 2);
 }
 
 // The next entry of the list from index in the direction of step (wrapping at both

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-// Reads "SYSPARMS.IDX" into the process-wide parameters and warns when the holiday
-// table is out of date (message 1 of the library help file).  A missing or empty file
-// loads nothing and says nothing.
+// Reads "SYSPARMS.IDX" into the program's parameters (program().parameters, decoded
+// whole) and warns when the holiday table is out of date (message 1 of the library help
+// file).  A missing or empty file loads nothing and says nothing.
 void load_system_parameters();
 
 // The warning itself: when the loaded table is out of date for today, the screen is
@@ -18,7 +18,8 @@ void load_system_parameters();
 // True when it warned.
 bool warn_if_holidays_outdated(int16_t today);
 
-// use_library_help puts the current help file aside (closing it) and opens
-// "QORLIB.MSG"; restore_module_help closes it and opens the one put aside again.
+// use_library_help puts the current help file aside (closing it; its name is kept in
+// program().help_file_put_aside) and opens "QORLIB.MSG"; restore_module_help closes it
+// and opens the one put aside again.
 void use_library_help();
 void restore_module_help();

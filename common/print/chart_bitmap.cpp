@@ -3,6 +3,7 @@
 #include "common/files/calendar.h"
 #include "common/forms/number_text.h"
 #include "common/print/printer.h"
+#include "common/program_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -176,7 +177,7 @@ void print_chart(ChartBitmap& b, int16_t first_day, int bands, float last_close,
 void print_date_axis(int16_t first_day) {
     std::array<uint8_t, chart_columns> band{};
     for (size_t x = 4; x < band.size(); ++x) band[x] = 0x80;
-    const int w = day_of_week(first_day);
+    const int w = day_of_week(first_day, program().parameters.holidays);
     const int start = w >= 1 && w <= 4 ? 14 - 2 * w : 4;
     for (int x = start; x < chart_columns; x += 10) band[static_cast<size_t>(x)] = 0xF0;
     switch (printer_kind()) {

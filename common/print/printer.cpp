@@ -2,6 +2,7 @@
 
 #include "common/files/system_parameters.h"
 #include "common/host/printer_port.h"
+#include "common/program_settings.h"
 
 #include <cstring>
 
@@ -12,7 +13,7 @@ PrinterKind printer_kind_of(const std::string& code) {
     return PrinterKind::oth;
 }
 
-PrinterKind printer_kind() { return printer_kind_of(printer_code); }
+PrinterKind printer_kind() { return printer_kind_of(program().parameters.printer_code); }
 
 int printer_put(int printer, int byte) {
     if (printer < 0 || printer > 2) return -1;

@@ -17,7 +17,7 @@
 enum class PrinterKind { hpl, hpd, p24, oth };
 
 PrinterKind printer_kind_of(const std::string& code);
-// The kind of the process-wide printer_code.
+// The kind of the program's printer_code (program().parameters).
 PrinterKind printer_kind();
 inline bool is_hp(PrinterKind k) { return k == PrinterKind::hpl || k == PrinterKind::hpd; }
 

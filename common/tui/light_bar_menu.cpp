@@ -2,6 +2,7 @@
 
 #include "common/files/system_parameters.h"
 #include "common/help/help_viewer.h"
+#include "common/program_settings.h"
 #include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 
@@ -38,10 +39,10 @@ void show_item(const Menu& m, const Layout& l, int item, int fg, int bg, bool ba
 }
 
 void show_plain(const Menu& m, const Layout& l, int item) {
-    show_item(m, l, item, colour_scheme.menu_text_fg, colour_scheme.menu_text_bg, true);
+    show_item(m, l, item, program().parameters.colour_scheme.menu_text_fg, program().parameters.colour_scheme.menu_text_bg, true);
 }
 void show_current(const Menu& m, const Layout& l, int item) {
-    show_item(m, l, item, colour_scheme.menu_bold_fg, colour_scheme.menu_bold_bg, true);
+    show_item(m, l, item, program().parameters.colour_scheme.menu_bold_fg, program().parameters.colour_scheme.menu_bold_bg, true);
 }
 
 // The items whose filtered first line begins with typed; the first of them in first.
@@ -109,10 +110,10 @@ void run_menu(int mode, Menu& m, MenuRect* rect) {
 
     if (mode == 0 || mode == 1) {
         if (boxed)
-            open_box(r.left, r.top, r.right, r.bottom, m.box_style, colour_scheme.menu_border_fg,
-                     colour_scheme.menu_border_bg, colour_scheme.menu_title_fg, m.title);
+            open_box(r.left, r.top, r.right, r.bottom, m.box_style, program().parameters.colour_scheme.menu_border_fg,
+                     program().parameters.colour_scheme.menu_border_bg, program().parameters.colour_scheme.menu_title_fg, m.title);
         for (int i = 0; i < m.count; ++i)
-            show_item(m, l, i, colour_scheme.menu_text_fg, colour_scheme.menu_text_bg, false);
+            show_item(m, l, i, program().parameters.colour_scheme.menu_text_fg, program().parameters.colour_scheme.menu_text_bg, false);
     }
     if (m.current < 0 || m.current >= m.count) m.current = 0;
     show_current(m, l, m.current);
@@ -195,5 +196,5 @@ void run_menu(int mode, Menu& m, MenuRect* rect) {
         }
     }
     m.current = chosen;
-    if (chosen >= 0 && m.vertical != 0) show_item(m, l, chosen, colour_scheme.menu_bold_fg + 16, colour_scheme.menu_bold_bg, false);
+    if (chosen >= 0 && m.vertical != 0) show_item(m, l, chosen, program().parameters.colour_scheme.menu_bold_fg + 16, program().parameters.colour_scheme.menu_bold_bg, false);
 }

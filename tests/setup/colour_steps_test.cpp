@@ -6,7 +6,9 @@
 #include "common/host/dos_files.h"
 #include "common/host/host.h"
 #include "setup/form_steps.h"
+#include "common/program_settings.h"
 #include "common/tui/text_screen.h"
+#include "setup/setup_main.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -145,12 +147,12 @@ TEST(ColourStepsTest, SelectElementWrapsAndEnds) {
 }
 
 TEST(ColourStepsTest, ResetsGiveTheTwoDefaultSchemes) {
-    colour_scheme = ColourScheme{};
+    program().parameters.colour_scheme = ColourScheme{};
     reset_colours();
-    for (int k = 0; k < colour_word_count; ++k) EXPECT_EQ(colour_word(colour_scheme, k), colour_word(colour_defaults, k));
+    for (int k = 0; k < colour_word_count; ++k) EXPECT_EQ(colour_word(program().parameters.colour_scheme, k), colour_word(colour_defaults, k));
     reset_black_white();
-    for (int k = 0; k < colour_word_count; ++k) EXPECT_EQ(colour_word(colour_scheme, k), colour_word(mono_defaults, k));
-    reset_system_parameters();
+    for (int k = 0; k < colour_word_count; ++k) EXPECT_EQ(colour_word(program().parameters.colour_scheme, k), colour_word(mono_defaults, k));
+    program() = ProgramState{};
 }
 
 TEST(SaveReportTest, AFailedWriteIsReportedOnTheMessageLine) {
@@ -159,7 +161,7 @@ TEST(SaveReportTest, AFailedWriteIsReportedOnTheMessageLine) {
     ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
     write_file(dir.file("SYSPARMS.IDX"), std::string(512, 'z'));
-    colour_scheme = colour_defaults;
+    program().parameters.colour_scheme = colour_defaults;
     ScratchDir snaps;
     start_headless("@snap:r Enter", snaps.path);
     Block block{};
@@ -174,7 +176,7 @@ TEST(SaveReportTest, AFailedWriteIsReportedOnTheMessageLine) {
     EXPECT_EQ(save_or_report(block), 0);
     EXPECT_EQ(read_file(dir.file("SYSPARMS.IDX")), std::string(512, '\0'));
     ASSERT_EQ(::chdir(old_cwd), 0);
-    reset_system_parameters();
+    program() = ProgramState{};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
 #include "common/host/cp437.h"
+#include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 #include "tests/support/test_support.h"
 
@@ -43,27 +44,25 @@ struct SetupTest : ::testing::Test {
         std::filesystem::copy_file(bin_path("QORLIB.MSG"), dir.file("QORLIB.MSG"));
         std::filesystem::copy_file(bin_path("KEL.MSG"), dir.file("KEL.MSG"));
         std::filesystem::create_directories(dir.file("QOR/DATA"));
-        std::strcpy(date_format, "MDY/");
+        std::strcpy(program().date_format, "MDY/");
         today = date_to_day("12/24/26");
     }
-    void TearDown() override { reset_system_parameters(); }
+    void TearDown() override { program() = ProgramState{}; }
 
     // A sound file of this year: the installation's defaults with the given strings
     // changed, the holidays of 2026 and a byte outside the described fields set.
     Block current_block(const ParameterStrings* strings = nullptr) const {
         Block block = default_parameter_block(3, 5, 3, 1, 16000);
-        ParameterStrings s;
-        decode_parameter_block(block, s, true);
-        if (strings != nullptr) s = *strings;
+        SystemParameters p = decode_parameters(block);
+        if (strings != nullptr) set_parameter_strings(p, *strings);
         const char* dates[10] = {"01/01/26", "02/16/26", "04/03/26", "05/25/26", "07/03/26",
                                  "09/07/26", "11/26/26", "12/25/26", "", ""};
-        for (int k = 0; k < 8; ++k) holiday_table.day[static_cast<size_t>(k)] = date_to_day(dates[k]);
-        holiday_table.day[8] = -300;   // an emptied entry
-        holiday_table.day[9] = 0;
-        encode_parameter_block(block, s);
+        for (int k = 0; k < 8; ++k) p.holidays.day[static_cast<size_t>(k)] = date_to_day(dates[k]);
+        p.holidays.day[8] = -300;   // an emptied entry
+        p.holidays.day[9] = 0;
+        encode_parameters(p, block);
         block[100] = 0x5A;
         block[400] = 0xA5;
-        reset_system_parameters();
         return block;
     }
     void write_parameters(const Block& block) const {
@@ -175,7 +174,7 @@ TEST_F(SetupTest, InitialisationOnDriveDWritesTheDefaultFileForItsOwnerOnly) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string file = bytes();
     ASSERT_EQ(file.size(), 512u);
-    std::strcpy(date_format, "MDY/");
+    std::strcpy(program().date_format, "MDY/");
     const Block expected = default_parameter_block(4, 3, 3, 1, today);
     EXPECT_EQ(file, std::string(expected.begin(), expected.end()));
     // The bytes the layout fixes, spelled out.

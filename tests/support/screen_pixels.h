@@ -22,12 +22,12 @@ using PixelSet = std::set<std::pair<int, int>>;
 // The default colours with a colour of its own for each role of the graphics screens,
 // on a colour display, so that a pixel tells which role drew it.
 inline void use_role_colours(int label, int background, int data, int selection) {
-    colour_scheme = colour_defaults;
-    colour_scheme.screen_fg = static_cast<uint16_t>(label);
-    colour_scheme.screen_bg = static_cast<uint16_t>(background);
-    colour_scheme.plot_data = static_cast<uint16_t>(data);
-    colour_scheme.plot_selection = static_cast<uint16_t>(selection);
-    colour_display = 1;
+    program().parameters.colour_scheme = colour_defaults;
+    program().parameters.colour_scheme.screen_fg = static_cast<uint16_t>(label);
+    program().parameters.colour_scheme.screen_bg = static_cast<uint16_t>(background);
+    program().parameters.colour_scheme.plot_data = static_cast<uint16_t>(data);
+    program().parameters.colour_scheme.plot_selection = static_cast<uint16_t>(selection);
+    program().colour_display = 1;
 }
 
 struct PixelBox {

@@ -2,6 +2,7 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
+#include "common/program_settings.h"
 #include "tests/common/files/history_fixture.h"
 #include "timing/series_table.h"
 
@@ -29,8 +30,8 @@ struct LoaderTest : HistoryDirTest {
 
     void SetUp() override {
         HistoryDirTest::SetUp();
-        holiday_table.day[2] = good_friday;
-        holiday_table.day[3] = memorial_day;
+        program().parameters.holidays.day[2] = good_friday;
+        program().parameters.holidays.day[3] = memorial_day;
     }
     HistoryImage dense_history(int16_t first = first_friday, int16_t last = last_friday) {
         HistoryImage image(first, last, -1);
@@ -46,7 +47,7 @@ struct LoaderTest : HistoryDirTest {
     std::vector<int16_t> loaded_days(int16_t end) const {
         std::vector<int16_t> out;
         for (auto it = days.rbegin(); it != days.rend(); ++it)
-            if (*it <= end && is_trading_day(*it)) out.push_back(*it);
+            if (*it <= end && is_trading_day(*it, program().parameters.holidays)) out.push_back(*it);
         return out;
     }
 };
@@ -89,9 +90,9 @@ TEST_F(LoaderTest, DaysUpToFirstDateBecomeFillerSlots) {
     // first_date 100 weekdays before the end date; one listed holiday among the data
     // days and one among the filler days.
     const int16_t first = history_day_of_slot(0, weekday_number(last_friday) - 100);
-    holiday_table.day[4] = 3732;                               // 03/20/90, among the data days
-    holiday_table.day[5] = static_cast<int16_t>(first - 14);   // a weekday among the filler days
-    ASSERT_LE(holiday_table.day[5] % 7, day_friday);
+    program().parameters.holidays.day[4] = 3732;                               // 03/20/90, among the data days
+    program().parameters.holidays.day[5] = static_cast<int16_t>(first - 14);   // a weekday among the filler days
+    ASSERT_LE(program().parameters.holidays.day[5] % 7, day_friday);
     dense_history(first).write(path());
     ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
 
@@ -103,7 +104,7 @@ TEST_F(LoaderTest, DaysUpToFirstDateBecomeFillerSlots) {
     // The rest: the weekdays from first_date back, holidays skipped, zeros elsewhere.
     int16_t d = first;
     for (; k >= 0; --k) {
-        while (!is_trading_day(d)) --d;
+        while (!is_trading_day(d, program().parameters.holidays)) --d;
         const auto i = static_cast<size_t>(k);
         ASSERT_EQ(ws->day_date[i], d) << "slot " << k;
         for (const SeriesEntry& e : history_series_table) {
@@ -400,19 +401,31 @@ TEST_F(LoaderTest, TheLoadFromMemoryIsTheLoadFromTheFile) {
         {"a few slots", last_friday, 12},
         {"before first_date", static_cast<int16_t>(first_friday - 1), history_slots},
     };
+    // The load from the file walks over the program's holidays; the one from memory over
+    // the table it is given.
+    const HolidayTable holidays = program().parameters.holidays;
     auto from_memory = std::make_unique<Workspace>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::memset(static_cast<void*>(ws.get()), 0x5A, sizeof(Workspace));
         std::memset(static_cast<void*>(from_memory.get()), 0x5A, sizeof(Workspace));
         const int from_file = load_history(*ws, c.slots, c.end_date, chart_unit);
-        EXPECT_EQ(load_history_blocks(*from_memory, memory, c.slots, c.end_date, chart_unit), from_file);
+        EXPECT_EQ(load_history_blocks(*from_memory, memory, holidays, c.slots, c.end_date, chart_unit), from_file);
         EXPECT_EQ(std::memcmp(ws.get(), from_memory.get(), sizeof(Workspace)), 0);
     }
     // The refusals of a history without data and of no history at all.
     const HistoryBlocks nothing_entered{first_friday, first_friday, image.blocks};
-    EXPECT_EQ(load_history_blocks(*from_memory, nothing_entered, history_slots, last_friday, chart_unit), load_no_data);
-    EXPECT_EQ(load_history_blocks(*from_memory, HistoryBlocks{}, history_slots, last_friday, chart_unit), load_no_file);
+    EXPECT_EQ(load_history_blocks(*from_memory, nothing_entered, holidays, history_slots, last_friday, chart_unit),
+              load_no_data);
+    EXPECT_EQ(load_history_blocks(*from_memory, HistoryBlocks{}, holidays, history_slots, last_friday, chart_unit),
+              load_no_file);
+    // The table given is the one walked over, not the program's: without holidays Good
+    // Friday takes a slot of its own.
+    ASSERT_EQ(load_history_blocks(*from_memory, memory, HolidayTable{}, history_slots, good_friday, chart_unit),
+              load_ok);
+    EXPECT_EQ(from_memory->day_date[history_slots - 1], good_friday);
+    ASSERT_EQ(load_history(*ws, history_slots, good_friday, chart_unit), load_ok);
+    EXPECT_EQ(ws->day_date[history_slots - 1], good_friday - 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "common/files/block_file.h"
 #include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 #include "tests/support/test_support.h"
 
@@ -73,14 +74,14 @@ struct WarningTest : ::testing::Test {
         std::filesystem::copy_file(bin_path("ZADERE1.DAZ"), dir.file("ZADERE1.DAZ"));
     }
     void write_parameters(int christmas) {
+        SystemParameters p;
+        p.data_path = "C:\\QOR\\DATA";
+        p.colour_scheme = colour_defaults;
+        p.init_mark = init_mark_value;
+        p.holidays.day = {16438, 0, 0, 0, 0, 0, 0, static_cast<int16_t>(christmas), 0, 0};
         Block block{};
-        colour_scheme = colour_defaults;
-        holiday_table.day = {16438, 0, 0, 0, 0, 0, 0, static_cast<int16_t>(christmas), 0, 0};
-        ParameterStrings strings;
-        strings[0] = "C:\\QOR\\DATA";
-        encode_parameter_block(block, strings);
+        encode_parameters(p, block);
         write_file(dir.file("SYSPARMS.IDX"), std::vector<uint8_t>(block.begin(), block.end()));
-        reset_system_parameters();
     }
     RunResult run(const std::string& keys) {
         return run_program("timing", {"S", "17158", "0", "9", "3", "5", "1"}, dir.path,

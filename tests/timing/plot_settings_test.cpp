@@ -1,7 +1,6 @@
 #include "timing/plot_settings.h"
 
 #include "common/files/block_file.h"
-#include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
 #include "tests/support/test_support.h"
 
@@ -19,14 +18,8 @@ namespace {
 struct PlotSettingsTest : ::testing::Test {
     ScratchDir dir;
     std::string path() const { return dir.file("KEL.PLT"); }
-    void SetUp() override {
-        reset_system_parameters();
-        data_path = dir.path;  // without the backslash: the loader adds it
-    }
-    void TearDown() override {
-        reset_system_parameters();
-        host_fail_nth_write(0);
-    }
+    std::string folder() const { return dir.path; }  // without the backslash: the path adds it
+    void TearDown() override { host_fail_nth_write(0); }
     // A file holding the default words with some words changed.
     static std::vector<uint8_t> file_with(std::initializer_list<std::pair<int, int16_t>> words, size_t size = 512) {
         Block b{};
@@ -40,7 +33,7 @@ struct PlotSettingsTest : ::testing::Test {
 TEST_F(PlotSettingsTest, AMissingFileGivesTheDefaults) {
     IndicatorConstants k;
     k.stoch_days = 99;
-    EXPECT_EQ(load_plot_settings(k), indicator_constant_count);
+    EXPECT_EQ(load_plot_settings(folder(), k), indicator_constant_count);
     for (int n = 0; n < indicator_constant_count; ++n)
         EXPECT_EQ(constant_at(k, n), constant_rules[static_cast<size_t>(n)].default_value) << n;
     EXPECT_EQ(k.va_days, 21);
@@ -63,8 +56,8 @@ TEST_F(PlotSettingsTest, TheDefaultsAreSavedInTheFileOrder) {
     };
     static_assert(std::size(words) == indicator_constant_count);
     IndicatorConstants k;
-    (void)load_plot_settings(k);  // no file: the defaults
-    ASSERT_EQ(save_plot_settings(k), 0);
+    (void)load_plot_settings(folder(), k);  // no file: the defaults
+    ASSERT_EQ(save_plot_settings(folder(), k), 0);
     const std::string bytes = read_file(path());
     ASSERT_EQ(bytes.size(), 512u);
     Block b{};
@@ -79,16 +72,16 @@ TEST_F(PlotSettingsTest, TheDefaultsAreSavedInTheFileOrder) {
 
 TEST_F(PlotSettingsTest, AChangedPeriodIsSavedAndReadBack) {
     IndicatorConstants k;
-    (void)load_plot_settings(k);
+    (void)load_plot_settings(folder(), k);
     k.stoch_days = 14;
-    ASSERT_EQ(save_plot_settings(k), 0);
+    ASSERT_EQ(save_plot_settings(folder(), k), 0);
     const std::string bytes = read_file(path());
     ASSERT_EQ(bytes.size(), 512u);
     EXPECT_EQ(static_cast<uint8_t>(bytes[12]), 14);
     EXPECT_EQ(static_cast<uint8_t>(bytes[13]), 0);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), file_with({{6, 14}}));
     IndicatorConstants again;
-    EXPECT_EQ(load_plot_settings(again), 0);
+    EXPECT_EQ(load_plot_settings(folder(), again), 0);
     EXPECT_EQ(again.stoch_days, 14);
     EXPECT_EQ(std::memcmp(&again, &k, sizeof k), 0);
 
@@ -99,12 +92,29 @@ TEST_F(PlotSettingsTest, AChangedPeriodIsSavedAndReadBack) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);  // an ordinary file, not a private one
 }
 
+// The block written holds the 21 words and zeros, whatever the block held before, and
+// reads back as the constants written.
+TEST_F(PlotSettingsTest, TheEncodedBlockIsTheConstantsAndZeros) {
+    IndicatorConstants k;
+    k.stoch_days = 14;
+    k.zigzag_pct = 7;
+    Block block;
+    block.fill(0xEE);
+    encode_plot_settings(k, block);
+    const std::vector<uint8_t> expected = file_with({{6, 14}, {20, 7}});
+    EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.end()), expected);
+    int replaced = -1;
+    const IndicatorConstants back = decode_plot_settings(block, &replaced);
+    EXPECT_EQ(std::memcmp(&back, &k, sizeof k), 0);
+    EXPECT_EQ(replaced, 0);
+}
+
 TEST_F(PlotSettingsTest, SavingNeverTruncates) {
     std::vector<uint8_t> existing(1024, 0xEE);
     write_file(path(), existing);
     IndicatorConstants k;
     k.zigzag_pct = 7;
-    ASSERT_EQ(save_plot_settings(k), 0);
+    ASSERT_EQ(save_plot_settings(folder(), k), 0);
     const std::string bytes = read_file(path());
     ASSERT_EQ(bytes.size(), 1024u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 512), file_with({{20, 7}}));
@@ -136,23 +146,28 @@ TEST_F(PlotSettingsTest, WordsTheEditorWouldRefuseTakeTheirDefaults) {
         SCOPED_TRACE(c.what);
         write_file(path(), c.file);
         IndicatorConstants k;
-        EXPECT_EQ(load_plot_settings(k), c.replaced);
+        EXPECT_EQ(load_plot_settings(folder(), k), c.replaced);
         for (int n = 0; n < indicator_constant_count; ++n) {
             int16_t expected = constant_rules[static_cast<size_t>(n)].default_value;
             for (const auto& [m, v] : c.expected)
                 if (m == n) expected = v;
             EXPECT_EQ(constant_at(k, n), expected) << constant_rules[static_cast<size_t>(n)].name;
         }
+        // The codec alone gives the same from the block the file fills.
+        Block block{};
+        std::copy(c.file.begin(), c.file.end(), block.begin());
+        int replaced = -1;
+        const IndicatorConstants decoded = decode_plot_settings(block, &replaced);
+        EXPECT_EQ(std::memcmp(&decoded, &k, sizeof k), 0);
+        EXPECT_EQ(replaced, c.replaced);
     }
 }
 
 TEST_F(PlotSettingsTest, AFileThatCannotBeWrittenIsReported) {
     IndicatorConstants k;
-    data_path = dir.file("missing") + "\\";
-    EXPECT_EQ(save_plot_settings(k), -1);
-    data_path = dir.path + "\\";
+    EXPECT_EQ(save_plot_settings(dir.file("missing") + "\\", k), -1);
     host_fail_nth_write(1);
-    EXPECT_EQ(save_plot_settings(k), -1);
+    EXPECT_EQ(save_plot_settings(folder(), k), -1);
 }
 
 // A save cut short, by a failed write or by the end of the process in the middle of
@@ -164,14 +179,14 @@ TEST_F(PlotSettingsTest, ASaveCutShortLeavesTheOldFile) {
     k.stoch_days = 30;
 
     host_fail_nth_write(1);
-    EXPECT_EQ(save_plot_settings(k), -1);
+    EXPECT_EQ(save_plot_settings(folder(), k), -1);
     host_fail_nth_write(0);
     EXPECT_EQ(read_file(path()), std::string(old.begin(), old.end()));
 
     const pid_t child = ::fork();
     if (child == 0) {
         host_kill_at_nth_write(1);
-        (void)save_plot_settings(k);
+        (void)save_plot_settings(folder(), k);
         ::_exit(0);  // not reached: the write ends the process
     }
     int status = 0;
@@ -180,12 +195,12 @@ TEST_F(PlotSettingsTest, ASaveCutShortLeavesTheOldFile) {
     EXPECT_EQ(read_file(path()), std::string(old.begin(), old.end()));
 
     ::chmod(path().c_str(), 0640);
-    ASSERT_EQ(save_plot_settings(k), 0);
+    ASSERT_EQ(save_plot_settings(folder(), k), 0);
     struct stat st;
     ASSERT_EQ(::stat(path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     IndicatorConstants back;
-    EXPECT_EQ(load_plot_settings(back), 0);
+    EXPECT_EQ(load_plot_settings(folder(), back), 0);
     EXPECT_EQ(back.stoch_days, 30);
     EXPECT_FALSE(std::filesystem::exists(path() + ".new"));
 }

@@ -4,6 +4,7 @@
 // failing session leaves its script in the scratch folder to be replayed with
 // QOR_KEYS_FILE.
 #include "common/files/calendar.h"
+#include "common/program_settings.h"
 #include "tests/support/test_support.h"
 
 #include <cstdio>
@@ -91,7 +92,7 @@ std::vector<double> figures(const std::string& row) {
 struct RandomKeysTest : ::testing::Test {
     ScratchDir dir, snaps;
     void SetUp() override {
-        std::snprintf(date_format, sizeof date_format, "MDY/");
+        std::snprintf(program().date_format, sizeof program().date_format, "MDY/");
         std::string why;
         ASSERT_TRUE(make_demo_installation(dir.path, "2025-06-02", "2026-12-21", demo_today_text, &why)) << why;
     }
@@ -151,7 +152,7 @@ TEST_F(RandomKeysTest, DataMaintenanceTakesAnyKeysAndStoresOnlyDaysItAccepts) {
         // Dow Jones figures in their order.
         const int16_t day = export_day(date);
         EXPECT_LE(day, demo_today);
-        EXPECT_TRUE(is_trading_day(day));
+        EXPECT_TRUE(is_trading_day(day, HolidayTable{}));  // the demo keeps the holidays of 1990
         const std::vector<double> f = figures(row);
         ASSERT_EQ(f.size(), 17u);
         EXPECT_GE(f[8], f[9]);   // DJIA high >= low

@@ -1,6 +1,7 @@
 // kel analyse and kel rate end to end, checked against the same analysis run in-process.
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 #include "tests/common/files/history_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/test_support.h"
@@ -26,9 +27,9 @@ struct KelAnalyseTest : ::testing::Test {
     ScratchDir dir;
     void SetUp() override {
         std::filesystem::create_directory(dir.file("data"));
-        reset_system_parameters();
+        program() = ProgramState{};
     }
-    void TearDown() override { reset_system_parameters(); }
+    void TearDown() override { program() = ProgramState{}; }
     RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
     void demo(const std::string& from, const std::string& to, const std::string& folder = "data") const {
         const RunResult r = kel({"demo", "--data", folder, "--from", from, "--to", to, "--seed", "5", "--replace"});
@@ -191,11 +192,11 @@ TEST_F(KelAnalyseTest, HolidaysAndDaysWithoutDataTakeNoSlot) {
     day_of_date(2024, 10, 15, &dropped_a);
     day_of_date(2024, 11, 5, &dropped_b);
     Block block{};
-    holiday_table.day[8] = holiday_a;
-    holiday_table.day[9] = holiday_b;
-    encode_parameter_block(block, ParameterStrings{});
+    SystemParameters parameters;
+    parameters.holidays.day[8] = holiday_a;
+    parameters.holidays.day[9] = holiday_b;
+    encode_parameters(parameters, block);
     write_file(dir.file("SYSPARMS.IDX"), std::vector<uint8_t>(block.begin(), block.end()));
-    holiday_table = HolidayTable{};
 
     for (const bool with_file : {false, true}) {
         SCOPED_TRACE(with_file ? "holidays from SYSPARMS.IDX" : "no holidays");
@@ -219,6 +220,31 @@ TEST_F(KelAnalyseTest, HolidaysAndDaysWithoutDataTakeNoSlot) {
     const RunResult missing = kel({"analyse", "--data", "data", "--end", "12/31/2024", "--sysparms", "NONE.IDX"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("NONE.IDX cannot be opened"), std::string::npos) << missing.err;
+}
+
+// kel passes parameters of its own: an analysis in this process walks over the holidays
+// of the file it is given, whatever the library's program state holds, and leaves that
+// state as it was.
+TEST_F(KelAnalyseTest, AnAnalysisUsesItsOwnParametersAndLeavesTheProgramStateAlone) {
+    demo("01/02/2023", "12/31/2024");
+    int16_t file_holiday = 0, program_holiday = 0;
+    day_of_date(2024, 12, 3, &file_holiday);
+    day_of_date(2024, 9, 10, &program_holiday);
+    SystemParameters file;
+    file.holidays.day[8] = file_holiday;
+    Block block{};
+    encode_parameters(file, block);
+    write_file(dir.file("OTHER.IDX"), std::vector<uint8_t>(block.begin(), block.end()));
+    program().parameters.holidays.day[8] = program_holiday;
+    program().parameters.data_path = "C:\\ELSEWHERE";
+    const ProgramState before = program();
+
+    const Analysis a = in_process("12/31/2024", 2, dir.file("OTHER.IDX"));
+    ASSERT_EQ(a.load_result, load_ok);
+    const auto& dates = a.ws->day_date;
+    EXPECT_EQ(std::count(dates.begin(), dates.end(), file_holiday), 0);
+    EXPECT_EQ(std::count(dates.begin(), dates.end(), program_holiday), 1);
+    EXPECT_TRUE(program() == before);
 }
 
 TEST_F(KelAnalyseTest, AFailedLoadPrintsItsResult) {

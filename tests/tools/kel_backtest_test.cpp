@@ -3,6 +3,7 @@
 // history file left exactly as it was.
 #include "common/files/history_file.h"
 #include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 #include "tests/common/files/history_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/test_support.h"
@@ -62,9 +63,9 @@ struct KelBacktestTest : ::testing::Test {
     ScratchDir dir;
     void SetUp() override {
         std::filesystem::create_directory(dir.file("data"));
-        reset_system_parameters();
+        program() = ProgramState{};
     }
-    void TearDown() override { reset_system_parameters(); }
+    void TearDown() override { program() = ProgramState{}; }
     RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
     // The demo installation's history (the one the golden analyses come from).
     void demo() const {
@@ -118,7 +119,9 @@ TEST_F(KelBacktestTest, OneWorkerGivesEveryDayExactlyAsAFreshAnalysis) {
         options.jobs = 1;
         BacktestRun run;
         std::string error;
+        const ProgramState before = program();
         ASSERT_TRUE(run_backtest(options, &run, &error)) << error;
+        EXPECT_TRUE(program() == before);  // the workers are given all they use
         ASSERT_GT(run.days.size(), 200u);
         for (size_t n = 0; n < run.days.size(); n += 37) {
             const BacktestDay& d = run.days[n];

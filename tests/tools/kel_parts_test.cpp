@@ -9,6 +9,9 @@
 #include "tools/kel/kel_history.h"
 #include "tools/kel/kel_import.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -42,6 +45,42 @@ TEST(KelDatesTest, DateTextsAreCheckedAndConverted) {
             EXPECT_EQ(day, c.day);
         } else {
             EXPECT_NE(why.find(c.text), std::string::npos) << "the message names the text";
+        }
+    }
+}
+
+// kel's text forms of every day the two-digit years reach, 01/01/1970 to 09/16/2069: the
+// ISO form is the civil date, and the ISO, US and two-digit US forms all read back as the
+// same day; each year's exchange holidays are weekdays of that year in date order.
+TEST(KelDatesTest, EveryDayFrom1970To2069ReadsBackFromItsTexts) {
+    using namespace std::chrono;
+    const sys_days day_zero = sys_days{year{1979} / December / 31};
+    std::string why;
+    for (int32_t d = first_two_digit_day; d <= 32767; ++d) {
+        const auto day = static_cast<int16_t>(d);
+        const year_month_day civil{day_zero + days{d}};
+        const int y = static_cast<int>(civil.year());
+        const auto m = static_cast<unsigned>(civil.month()), dd = static_cast<unsigned>(civil.day());
+        char iso[16], two_digit[16];
+        std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", y, m, dd);
+        std::snprintf(two_digit, sizeof two_digit, "%u/%u/%02d", m, dd, y % 100);
+        const std::string us = us_date(day);
+        ASSERT_EQ(iso_date(day), iso);
+        for (const std::string& text : {std::string(iso), us, std::string(two_digit)}) {
+            int16_t back = 0;
+            ASSERT_TRUE(parse_date(text, &back, &why)) << why;
+            ASSERT_EQ(back, day) << text;
+        }
+    }
+    for (int y = 1970; y <= 2069; ++y) {
+        const std::vector<int16_t> holidays = exchange_holidays(y);
+        ASSERT_GE(holidays.size(), 7u) << y;  // a Saturday New Year closes nothing; MLK Day came in 1998
+        ASSERT_TRUE(std::is_sorted(holidays.begin(), holidays.end())) << y;
+        for (const int16_t h : holidays) {
+            int hy = 0, hm = 0, hd = 0;
+            date_of_day(h, &hy, &hm, &hd);
+            ASSERT_EQ(hy, y) << us_date(h);
+            ASSERT_FALSE(is_weekend(h)) << us_date(h);
         }
     }
 }

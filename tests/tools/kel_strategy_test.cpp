@@ -2,6 +2,7 @@
 // the cent, every figure of the JSON document worked out again from the equity CSV alone,
 // the same output for any number of workers with the history left as it was, the grid and
 // its verdict, the chart in its three formats, and the refusals.
+#include "common/program_settings.h"
 #include "common/files/system_parameters.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
@@ -359,11 +360,11 @@ void expect_printed(const Json* printed, double worked, const std::string& what)
 struct KelStrategyTest : ::testing::Test {
     ScratchDir dir;
     void SetUp() override {
-        reset_system_parameters();
+        program() = ProgramState{};
         const RunResult r = kel({"demo", "--data", "data", "--from", "2023-12-22", "--to", "2026-12-21"});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    void TearDown() override { reset_system_parameters(); }
+    void TearDown() override { program() = ProgramState{}; }
     RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
     static Json json_of(const std::string& text) {
         Json json;

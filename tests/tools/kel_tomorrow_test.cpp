@@ -3,6 +3,7 @@
 // threshold between the right two cells; the history is only read; the output is the
 // same for any number of workers.  The construction rules' pieces are checked on their
 // own, row by row.
+#include "common/program_settings.h"
 #include "common/files/system_parameters.h"
 #include "tests/common/files/history_fixture.h"
 #include "tests/support/test_support.h"
@@ -212,21 +213,20 @@ TEST(TomorrowMoves, ListsAreReadAndRefused) {
 }
 
 TEST(TomorrowDate, TheNextWeekdayThatIsNoHoliday) {
-    reset_system_parameters();
+    HolidayTable holidays;
     int16_t thursday = 0, friday = 0, monday = 0, tuesday = 0, last = 0;
     day_of_date(2026, 11, 26, &thursday);
     day_of_date(2026, 11, 27, &friday);
     day_of_date(2026, 11, 30, &monday);
     day_of_date(2026, 12, 1, &tuesday);
     day_of_date(2069, 9, 16, &last);  // a Monday, the last day a date can name
-    EXPECT_EQ(trading_day_after(static_cast<int16_t>(thursday - 1)), thursday);
-    EXPECT_EQ(trading_day_after(friday), monday);
-    holiday_table.day[0] = thursday;
-    holiday_table.day[1] = monday;
-    EXPECT_EQ(trading_day_after(static_cast<int16_t>(thursday - 1)), friday);
-    EXPECT_EQ(trading_day_after(friday), tuesday);
-    EXPECT_GT(trading_day_after(last), 32767);
-    reset_system_parameters();
+    EXPECT_EQ(trading_day_after(static_cast<int16_t>(thursday - 1), holidays), thursday);
+    EXPECT_EQ(trading_day_after(friday, holidays), monday);
+    holidays.day[0] = thursday;
+    holidays.day[1] = monday;
+    EXPECT_EQ(trading_day_after(static_cast<int16_t>(thursday - 1), holidays), friday);
+    EXPECT_EQ(trading_day_after(friday, holidays), tuesday);
+    EXPECT_GT(trading_day_after(last, holidays), 32767);
 }
 
 // [SECTION] The whole command
@@ -235,9 +235,9 @@ struct KelTomorrowTest : ::testing::Test {
     ScratchDir dir;
     void SetUp() override {
         std::filesystem::create_directory(dir.file("data"));
-        reset_system_parameters();
+        program() = ProgramState{};
     }
-    void TearDown() override { reset_system_parameters(); }
+    void TearDown() override { program() = ProgramState{}; }
     RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
     // The demo installation's history: 12/22/2023 to Monday 12/21/2026.
     void demo() const {
@@ -568,10 +568,10 @@ TEST_F(KelTomorrowTest, TheNextTradingDaySkipsTheParameterFilesHolidays) {
     demo();
     int16_t thanksgiving = 0;
     day_of_date(2026, 11, 26, &thanksgiving);
-    holiday_table.day[3] = thanksgiving;
+    SystemParameters parameters;
+    parameters.holidays.day[3] = thanksgiving;
     Block block{};
-    encode_parameter_block(block, ParameterStrings{});
-    holiday_table = HolidayTable{};
+    encode_parameters(parameters, block);
     struct Case {
         const char* where;
         std::vector<std::string> extra;

@@ -3,9 +3,9 @@
 #include <cassert>
 #include <cstddef>
 
-IndicatorConstants indicator_constants;
-
 namespace {
+
+IndicatorConstants the_constants;
 
 constexpr int16_t IndicatorConstants::*members[indicator_constant_count] = {
 #define QOR_CONSTANT_POINTER(name, ...) &IndicatorConstants::name,
@@ -39,6 +39,8 @@ constexpr bool rules_hold_for_the_defaults() {
 static_assert(rules_hold_for_the_defaults(), "every default lies in its range and keeps its pair's relation");
 
 }  // namespace
+
+IndicatorConstants& indicator_constants() { return the_constants; }
 
 int16_t& constant_at(IndicatorConstants& k, int index) {
     assert(index >= 0 && index < indicator_constant_count && "constant number out of range");

@@ -88,5 +88,7 @@ int16_t constant_at(const IndicatorConstants& k, int index);
 // passes can divide by zero or reach outside a series.
 int constant_or_default(const IndicatorConstants& k, int index);
 
-// The process-wide constants of the module.
-extern IndicatorConstants indicator_constants;
+// The module's constants for the whole run (the market timing screen loads them from
+// "KEL.PLT" and its editor changes them), reached through this accessor.  The tools and
+// the tests keep constants of their own.
+IndicatorConstants& indicator_constants();

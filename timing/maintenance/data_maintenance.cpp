@@ -268,7 +268,7 @@ void field_loop(field_def* fields, DayTexts& texts) {
 int16_t next_market_day(int16_t d) {
     int32_t next = d;
     do ++next;
-    while (next < 32767 && !is_trading_day(static_cast<int16_t>(next)));
+    while (next < 32767 && !is_trading_day(static_cast<int16_t>(next), program().parameters.holidays));
     return static_cast<int16_t>(std::min<int32_t>(next, 32767));
 }
 
@@ -277,7 +277,7 @@ bool whole_date(const char* text) {
     if (std::strlen(text) != 8) return false;
     for (int k = 0; k < 8; ++k) {
         const bool separator = k == 2 || k == 5;
-        if (separator ? text[k] != date_format[3] : (text[k] < '0' || text[k] > '9')) return false;
+        if (separator ? text[k] != program().date_format[3] : (text[k] < '0' || text[k] > '9')) return false;
     }
     return true;
 }
@@ -319,12 +319,12 @@ void data_maintenance() {
     std::string notice;           // shown instead of the date prompt at its next edit
 
     for (;;) {
-        if (have_day && move_on && day_last_used < end_date) {
+        if (have_day && move_on && day_last_used < program().end_date) {
             day_last_used = next_market_day(day_last_used);
             if (raise_follows) raise_to = day_last_used;
         }
         move_on = true;
-        set_initial(date, day_to_text(have_day ? day_last_used : end_date));
+        set_initial(date, day_to_text(have_day ? day_last_used : program().end_date));
         date.prompt = notice.empty() ? date_prompt : notice.c_str();
         int key = 0;
         const int extended = edit_field(date, &key);
@@ -341,16 +341,16 @@ void data_maintenance() {
         int16_t day = date_to_day(date.result);
         day_last_used = day;
         have_day = true;
-        if (day > first_date && day <= end_date) {
+        if (day > first_date && day <= program().end_date) {
             if (day < earliest_day) day = earliest_day;
             // A weekend or a holiday means the market day before it.
-            while (day > first_date && !is_trading_day(day)) --day;
+            while (day > first_date && !is_trading_day(day, program().parameters.holidays)) --day;
         }
-        if (day <= first_date || day > end_date) {
+        if (day <= first_date || day > program().end_date) {
             // The history's first date holds the file's header: no day is stored there.
             beep();
             const std::string from = day_to_text(history_day_of_slot(first_date, 1));
-            notice = "Dates from " + from + " to " + day_to_text(end_date) + " can be entered, F1 for Help, or ESCape to exit.";
+            notice = "Dates from " + from + " to " + day_to_text(program().end_date) + " can be entered, F1 for Help, or ESCape to exit.";
             raise_follows = false;
             continue;
         }

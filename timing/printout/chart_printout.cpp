@@ -127,15 +127,15 @@ struct Printout {
 };
 
 void print_graph(Printout& p, int graph, PrinterKind kind) {
-    const float last_close = workspace.chart_close[print_slots - 1];
+    const float last_close = workspace().chart_close[print_slots - 1];
     text_before_graph(graph, kind, last_close);
-    draw_print_graph(workspace, p.graphs, graph, p.bitmap);
-    print_chart(p.bitmap, workspace.day_date[first_day_slot], print_graph_bands(graph), last_close, p.section_counter);
+    draw_print_graph(workspace(), p.graphs, graph, p.bitmap);
+    print_chart(p.bitmap, workspace().day_date[first_day_slot], print_graph_bands(graph), last_close, p.section_counter);
 }
 
 void print_legend() {
     escape("&l6D");
-    const std::string close_line = "    " + format_value(workspace.chart_close[print_slots - 1]);
+    const std::string close_line = "    " + format_value(workspace().chart_close[print_slots - 1]);
     for (int block = 0; block < 7; ++block) {
         escape("&a0C");
         escape(legend[block].row_command);
@@ -157,14 +157,15 @@ int chart_printout() {
     draw_box(4, 10, 20, 60, 3, frame.fg, frame.bg, title_colour(), " Market Timing Chart ");
     put_text_at(7, 34, data.fg + 16, data.bg, "Printing...");
 
-    if (printer_code != "HPL" && printer_code != "HPD" && printer_code != "P24") printer_code = "OTH";
+    // Any code but the three named prints as "OTH" (printer_kind_of): the parameters stay
+    // as the file has them.
     const PrinterKind kind = printer_kind();
     if (printer_check(kind) == 1) {
         host_printer_close(0);
         return 0;
     }
 
-    const int loaded = load_print_history(workspace, end_date);
+    const int loaded = load_print_history(workspace(), program().end_date);
     if (loaded < 0) {
         if (loaded == load_no_file) show_help(1);
         host_printer_close(0);
@@ -187,9 +188,9 @@ int chart_printout() {
     std::string title = is_hp(kind) ? "   " : std::string(26, ' ');
     title += "QOR Brasquillion  M A R K E T   T I M I N G   C H A R T";
     title += "  ";
-    title += day_to_text(workspace.day_date[first_day_slot]);
+    title += day_to_text(workspace().day_date[first_day_slot]);
     title += " to ";
-    title += day_to_text(workspace.day_date[print_slots - 1]);
+    title += day_to_text(workspace().day_date[print_slots - 1]);
     printer_text(title.c_str());
     if (kind == PrinterKind::p24) printer_lf();
     printer_cr();
@@ -200,8 +201,8 @@ int chart_printout() {
     }
 
     Printout printout;
-    compute_print_graphs(workspace, printout.graphs);
-    const std::span<const int16_t> dates(workspace.day_date.data(), print_slots);
+    compute_print_graphs(workspace(), printout.graphs);
+    const std::span<const int16_t> dates(workspace().day_date.data(), print_slots);
     for (int step = 0; step <= 6; ++step) {
         if (esc_typed()) break;
         if (step == 6) {
@@ -216,7 +217,7 @@ int chart_printout() {
             print_graph(printout, 6, kind);
         }
         blank_status();
-        if (step == 0 || step == 5) print_month_letters(workspace.day_date[first_day_slot], dates);
+        if (step == 0 || step == 5) print_month_letters(workspace().day_date[first_day_slot], dates);
     }
 
     printer_ff();

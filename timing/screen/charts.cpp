@@ -6,6 +6,7 @@
 #include "common/files/system_parameters.h"
 #include "common/graphics/drawing.h"
 #include "common/graphics/text.h"
+#include "common/program_settings.h"
 #include "timing/engine/indicator_table.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/series_math.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-int fg() { return colour_scheme.screen_fg; }
-int bg() { return colour_scheme.screen_bg; }
+int fg() { return program().parameters.colour_scheme.screen_fg; }
+int bg() { return program().parameters.colour_scheme.screen_bg; }
 
 size_t slot(int j) { return static_cast<size_t>(j); }
 size_t history(int j) { return static_cast<size_t>(j + window_offset); }
@@ -83,7 +84,7 @@ void step(int x, int previous, int y, int colour_before, int colour_move, int co
 
 int panel_marker_y_of(const TimingScreen& s) { return px(12 * s.chart_unit + 2 * s.panel_half_height + 1); }
 
-int plot_colour(PlotColour c) { return c == PlotColour::outside ? colour_scheme.plot_outside : colour_scheme.plot_within; }
+int plot_colour(PlotColour c) { return c == PlotColour::outside ? program().parameters.colour_scheme.plot_outside : program().parameters.colour_scheme.plot_within; }
 
 }  // namespace
 
@@ -192,7 +193,7 @@ void draw_price_chart(TimingScreen& s, int title_before) {
     fill_box(chart_left, px(s.cell_height + 1), chart_right, s.strip_shown ? px(11.5f * U) : px(12 * U - 1), bg());
     if (price_index != title_before) {
         fill_size(col_x(s, 4), row_y(s, 1), col_x(s, 30), row_y(s, 1), bg());
-        draw_text(0, titles[price_index], colour_scheme.plot_data, col_x(s, 4), row_y(s, 1) - 1);
+        draw_text(0, titles[price_index], program().parameters.colour_scheme.plot_data, col_x(s, 4), row_y(s, 1) - 1);
     }
 
     const int chart_top = px(U), chart_bottom = px(11 * U);
@@ -201,8 +202,8 @@ void draw_price_chart(TimingScreen& s, int title_before) {
     auto Y = [&](float v) { return pixel(11.0 * U - 10.0 * (static_cast<double>(v) - b.floor) / b.scale); };
     auto range_dash = [&](int x, int y) {
         if (chart_top < y && y < chart_bottom) {
-            put_pixel(x - 1, y, colour_scheme.plot_ranges);
-            put_pixel(x, y, colour_scheme.plot_ranges);
+            put_pixel(x - 1, y, program().parameters.colour_scheme.plot_ranges);
+            put_pixel(x, y, program().parameters.colour_scheme.plot_ranges);
         }
     };
     for (int j = first_day; j <= last_day; ++j) {
@@ -215,7 +216,7 @@ void draw_price_chart(TimingScreen& s, int title_before) {
         }
         int y_top = Y(ws.chart_high[history(j)]);
         int y_bottom = Y(ws.chart_low[history(j)]);
-        draw_line(x, y_top, x, y_bottom, colour_scheme.plot_price);
+        draw_line(x, y_top, x, y_bottom, program().parameters.colour_scheme.plot_price);
         const int up = Y(ws.upper_band[slot(j)]);
         y_top = std::min(y_top, up);
         range_dash(x, up);
@@ -223,7 +224,7 @@ void draw_price_chart(TimingScreen& s, int title_before) {
         const int dn = Y(ws.lower_band[slot(j)]);
         y_bottom = std::max(y_bottom, dn);
         range_dash(x, dn);
-        put_pixel(x - 1, Y(ws.chart_close[history(j)]), colour_scheme.plot_close);
+        put_pixel(x - 1, Y(ws.chart_close[history(j)]), program().parameters.colour_scheme.plot_close);
         p.y_top = static_cast<int16_t>(y_top);
         p.y_bottom = static_cast<int16_t>(y_bottom);
     }
@@ -237,7 +238,7 @@ void draw_date_axis(TimingScreen& s, int16_t first, int16_t last) {
     const int y0 = date_axis_y(s);
     draw_line(42, y0, 480, y0, fg());
     // A tick on every Monday: day 20 stands at x = 43, the next Monday 5 - c days later.
-    const int c = (first % 7 + 7) % 7;
+    const int c = weekday_of(first);
     for (int x = c >= 1 && c <= 4 ? 58 - 3 * c : 43; x <= 480; x += 15) {
         put_pixel(x, y0 + 1, fg());
         put_pixel(x, y0 + 2, fg());
@@ -322,13 +323,13 @@ void histogram_plot(TimingScreen& s, const WindowSeries& series) {
     const double V = s.panel_half_height;
     double m = 0;
     for (int j = first_day; j <= last_day; ++j) m = std::max(m, std::fabs(static_cast<double>(series[slot(j)])));
-    dashed_line(dash_left, p.middle, chart_right, p.middle, colour_scheme.plot_bands);
+    dashed_line(dash_left, p.middle, chart_right, p.middle, program().parameters.colour_scheme.plot_bands);
     // A series that is zero on every day shown has no scale: the zero line alone.
     if (!(m > 0) || !std::isfinite(m)) return;
     for (int j = first_day; j <= last_day; ++j) {
         if (!has_data(*s.ws, j)) continue;
         const int h = clamp(p.middle - pixel(V * series[slot(j)] / m + 0.5), p.top, p.bottom);
-        draw_line(day_x(j), h, day_x(j), p.middle, colour_scheme.plot_within);
+        draw_line(day_x(j), h, day_x(j), p.middle, program().parameters.colour_scheme.plot_within);
     }
 }
 
@@ -342,9 +343,9 @@ void volume_plot(TimingScreen& s) {
         if (S > 0) {
             const int y_up = std::max(p.top, pixel(p.middle - V * ws.adv_volume[history(j)] / S - 1));
             const int y_dn = std::min(p.bottom, pixel(p.middle + V * ws.dec_volume[history(j)] / S + 1));
-            draw_line(x, y_up, x, y_dn, colour_scheme.plot_within);
+            draw_line(x, y_up, x, y_dn, program().parameters.colour_scheme.plot_within);
         }
-        put_pixel(x - 1, p.middle, colour_scheme.plot_bands);
+        put_pixel(x - 1, p.middle, program().parameters.colour_scheme.plot_bands);
     }
 }
 
@@ -354,20 +355,20 @@ void oscillator_plot(TimingScreen& s, int narrow, const WindowSeries& series) {
     const double two_v = 2.0 * s.panel_half_height;
     const float inset = narrow != 0 ? 1.5f * U : U;
     const int upper = px(static_cast<float>(p.top) + inset), lower = px(static_cast<float>(p.bottom) - inset);
-    dashed_line(dash_left, upper, chart_right, upper, colour_scheme.plot_bands);
-    dashed_line(dash_left, lower, chart_right, lower, colour_scheme.plot_bands);
+    dashed_line(dash_left, upper, chart_right, upper, program().parameters.colour_scheme.plot_bands);
+    dashed_line(dash_left, lower, chart_right, lower, program().parameters.colour_scheme.plot_bands);
     auto y_of = [&](float v) {
         if (two_v == 0) return p.bottom;
         return clamp(p.bottom - pixel(v / (100.0 / two_v) + 0.5), p.top, p.bottom);
     };
     auto band_colour = [&](int y) {
-        return y < upper || y > lower ? colour_scheme.plot_outside : colour_scheme.plot_within;
+        return y < upper || y > lower ? program().parameters.colour_scheme.plot_outside : program().parameters.colour_scheme.plot_within;
     };
     int previous = 0;
     for (int j = first_day; j <= last_day; ++j) {
         if (!has_data(*s.ws, j)) continue;
         const int y = y_of(series[slot(j)]);
-        step(day_x(j), previous, y, band_colour(previous), colour_scheme.plot_within, band_colour(y));
+        step(day_x(j), previous, y, band_colour(previous), program().parameters.colour_scheme.plot_within, band_colour(y));
         previous = y;
     }
 }
@@ -375,9 +376,9 @@ void oscillator_plot(TimingScreen& s, int narrow, const WindowSeries& series) {
 void trin_plot(TimingScreen& s) {
     const Panel p = panel(s);
     const double two_v = 2.0 * s.panel_half_height;
-    dashed_line(dash_left, p.top, chart_right, p.top, colour_scheme.plot_bands);
-    dashed_line(dash_left, p.bottom, chart_right, p.bottom, colour_scheme.plot_bands);
-    const int colour = colour_scheme.plot_within;
+    dashed_line(dash_left, p.top, chart_right, p.top, program().parameters.colour_scheme.plot_bands);
+    dashed_line(dash_left, p.bottom, chart_right, p.bottom, program().parameters.colour_scheme.plot_bands);
+    const int colour = program().parameters.colour_scheme.plot_within;
     int previous = 0;
     for (int j = first_day; j <= last_day; ++j) {
         const double v = s.ws->trin[slot(j)];
@@ -420,7 +421,7 @@ void line_plot(TimingScreen& s, bool with_25_line, int colour_a, int colour_b, c
         if (!(scale > 0) || !std::isfinite(scale)) return clamp(p.bottom - 1, p.top, p.bottom);
         return clamp(p.bottom - pixel((v - min) / scale + 0.5) - 1, p.top, p.bottom);
     };
-    if (with_25_line) dashed_line(dash_left, y_of(25), chart_right, y_of(25), colour_scheme.plot_bands);
+    if (with_25_line) dashed_line(dash_left, y_of(25), chart_right, y_of(25), program().parameters.colour_scheme.plot_bands);
 
     const int strip_top = px(11.5f * s.chart_unit + 1), strip_bottom = px(11.5f * s.chart_unit + 3);
     const int other = s.colour_screen ? colour_a : bg();
@@ -484,7 +485,7 @@ void zoom_view(TimingScreen& s) {
     auto bar_x = [&](int j) { return x0 + 8 + 15 * (j - first); };
     if (first == s.zoom_first && price_index == s.zoom_index) {
         s.zoom_marker_x = static_cast<int16_t>(x0 + 11 + 15 * (day - first));
-        arrow(s, marker_y, s.zoom_marker_x, 0, colour_scheme.plot_data);
+        arrow(s, marker_y, s.zoom_marker_x, 0, program().parameters.colour_scheme.plot_data);
         return;
     }
 
@@ -511,13 +512,13 @@ void zoom_view(TimingScreen& s) {
         for (int c = bx; c < bx + 7; ++c) {
             if (data && scaled)
                 draw_line(c, y_of(ws.chart_high[history(j)]), c, y_of(ws.chart_low[history(j)]),
-                          colour_scheme.plot_within);
+                          program().parameters.colour_scheme.plot_within);
             put_pixel(c, y0 + 1, fg());
         }
         draw_line(bx + 3, y0 + 1, bx + 3, y0 + 5, fg());
         if (j == day) {
             s.zoom_marker_x = static_cast<int16_t>(bx + 3);
-            arrow(s, marker_y, bx + 3, 0, colour_scheme.plot_data);
+            arrow(s, marker_y, bx + 3, 0, program().parameters.colour_scheme.plot_data);
         }
     }
     if (n == 1) {
@@ -532,7 +533,7 @@ void zoom_view(TimingScreen& s) {
     for (int j = first; j <= last; ++j) {
         if (!(ws.chart_close[history(j)] > 0)) continue;
         const int y = y_of(ws.chart_close[history(j)]);
-        draw_line(bar_x(j) - 2, y, bar_x(j) + 8, y, colour_scheme.plot_outside);
+        draw_line(bar_x(j) - 2, y, bar_x(j) + 8, y, program().parameters.colour_scheme.plot_outside);
     }
     s.zoom_first = static_cast<int16_t>(first);
     s.zoom_index = static_cast<int16_t>(price_index);

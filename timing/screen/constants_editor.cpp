@@ -54,7 +54,7 @@ void save_strip(Strip& st) {
     }
 }
 
-void clear_strip(const Strip& st) { fill_box(st.x0, st.y0, st.x1, st.y1, colour_scheme.screen_bg); }
+void clear_strip(const Strip& st) { fill_box(st.x0, st.y0, st.x1, st.y1, program().parameters.colour_scheme.screen_bg); }
 
 // Dialog texts stand on the strip's line, in the label colour.
 int text_y(const TimingScreen& s) { return row_y(s, 25) - 3; }
@@ -129,7 +129,7 @@ int lowest(const Field& f) { return rule(f.constant).minimum; }
 int highest(const Field& f) { return rule(f.constant).maximum; }
 
 // The text of a current value with its closing bracket, and its field right after it.
-void draw_value(const TimingScreen& s, int x, int value) { say(s, x, number(value) + "]: ", colour_scheme.screen_fg); }
+void draw_value(const TimingScreen& s, int x, int value) { say(s, x, number(value) + "]: ", program().parameters.colour_scheme.screen_fg); }
 int value_field_column(int value, int base) { return digits(value) + 3 + base; }
 
 // A paired constant still on the wrong side of its partner when the dialog ends is
@@ -160,7 +160,7 @@ bool days_dialog(TimingScreen& s, int constant) {
     const int current = constant_at(*s.k, constant);
     const std::string prompt = std::string("Number of days [") + (r.default_value < 10 ? " " : "") +
                                number(r.default_value) + "/" + number(current) + "]:";
-    say(s, 152, prompt, colour_scheme.screen_fg);
+    say(s, 152, prompt, program().parameters.colour_scheme.screen_fg);
     Field f = field_for(s, constant, static_cast<int>(prompt.size()) + 20);
     f.length = digits(r.maximum) + 2;
     const int16_t help[] = {static_cast<int16_t>(r.help_number)};
@@ -174,7 +174,7 @@ bool two_periods_dialog(TimingScreen& s, int short_constant, int long_constant) 
     const int16_t help[] = {static_cast<int16_t>(rule(short_constant).help_number)};
     const std::string line = "Short term days[" + number(rule(short_constant).default_value) +
                              "/        Intermediate term days [" + number(rule(long_constant).default_value) + "/";
-    say(s, 16, line, colour_scheme.screen_fg);
+    say(s, 16, line, program().parameters.colour_scheme.screen_fg);
     Field f[2] = {field_for(s, short_constant, 0), field_for(s, long_constant, 0)};
     for (Field& x : f) {
         x.help = help;
@@ -192,7 +192,7 @@ bool two_periods_dialog(TimingScreen& s, int short_constant, int long_constant) 
         if (first.esc()) break;
         if (f[0].value != shown_short) {
             // The new short period's text, and its field after it.
-            fill_box(168, row_y(s, 24) + 1, 168 + 8 * 8 - 1, row_y(s, 25), colour_scheme.screen_bg);
+            fill_box(168, row_y(s, 24) + 1, 168 + 8 * 8 - 1, row_y(s, 25), program().parameters.colour_scheme.screen_bg);
             shown_short = f[0].value;
             draw_value(s, 168, shown_short);
             f[0].column = value_field_column(shown_short, 21);
@@ -215,7 +215,7 @@ bool macd_dialog(TimingScreen& s) {
                              "/        Sm Cnst#2(dys)[" + number(rule(constant::macd_long).default_value) +
                              "/        Sm Cnst SgLn(dys)[" +
                              number(rule(constant::macd_signal_days).default_value) + "/";
-    say(s, 0, line, colour_scheme.screen_fg);
+    say(s, 0, line, program().parameters.colour_scheme.screen_fg);
     Field f[3] = {field_for(s, constant::macd_short, 0), field_for(s, constant::macd_long, 0),
                   field_for(s, constant::macd_signal_days, 0)};
     constexpr int xs[3] = {144, 352, 576};
@@ -249,7 +249,7 @@ bool volume_oscillator_dialog(TimingScreen& s) {
     const std::string line = "Sm Const#1 (%) [" + number(rule(constant::volosc_fast_pct).default_value) +
                              "/           Sm Const#2 (%) [" +
                              number(rule(constant::volosc_slow_pct).default_value) + "/";
-    say(s, 16, line, colour_scheme.screen_fg);
+    say(s, 16, line, program().parameters.colour_scheme.screen_fg);
     Field f[2] = {field_for(s, constant::volosc_fast_pct, 0), field_for(s, constant::volosc_slow_pct, 0)};
     constexpr int xs[2] = {168, 408};
     constexpr int bases[2] = {21, 51};
@@ -274,7 +274,7 @@ bool zigzag_dialog(TimingScreen& s) {
     const ConstantRule& r = rule(constant::zigzag_pct);
     const std::string text = "Zigzag constant (%) [" + number(r.default_value) + "/" +
                              number(constant_at(*s.k, constant::zigzag_pct)) + "]: ";
-    say(s, 128, text, colour_scheme.screen_fg);
+    say(s, 128, text, program().parameters.colour_scheme.screen_fg);
     Field f = field_for(s, constant::zigzag_pct, static_cast<int>(text.size()) + 16);
     const int16_t help[] = {static_cast<int16_t>(r.help_number)};
     f.help = help;
@@ -321,7 +321,7 @@ int edit_constants(TimingScreen& s) {
     const IndicatorEntry* e = find_indicator(s.view, s.selected);
     bool changed = false;
     if (e == nullptr || e->constants[0] < 0) {
-        say(s, 16, "This indicator has no constants. Press any key to continue.", colour_scheme.screen_fg);
+        say(s, 16, "This indicator has no constants. Press any key to continue.", program().parameters.colour_scheme.screen_fg);
         int code = 0;
         read_key(&code);
     } else {
@@ -329,7 +329,7 @@ int edit_constants(TimingScreen& s) {
     }
 
     if (changed) {
-        say(s, 224, "Computing ......", colour_scheme.plot_data);
+        say(s, 224, "Computing ......", program().parameters.colour_scheme.plot_data);
         // What the constants feed; the zoomed view takes its constant when it is next drawn.
         run_computations(*s.ws, *s.k, computation_bit(e->computation), s.price_index);
         show_readout(s, *e);
@@ -337,7 +337,7 @@ int edit_constants(TimingScreen& s) {
 
     if (changed && s.zoom_state != zoom_off) {
         clear_strip(strip);
-        draw_text(0, "Press F1 for description of key functions.", colour_scheme.screen_fg, col_x(s, 5),
+        draw_text(0, "Press F1 for description of key functions.", program().parameters.colour_scheme.screen_fg, col_x(s, 5),
                   row_y(s, 25) - 2);
     } else if (!strip.under.empty()) {
         restore_box(strip.x0, strip.y0, strip.under.data(), 1);

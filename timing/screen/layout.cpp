@@ -6,6 +6,7 @@
 #include "common/files/system_parameters.h"
 #include "common/graphics/drawing.h"
 #include "common/graphics/text.h"
+#include "common/program_settings.h"
 #include "timing/engine/indicator_table.h"
 #include "timing/engine/series_math.h"
 #include "timing/engine/trend.h"
@@ -18,10 +19,10 @@
 
 namespace {
 
-int fg() { return colour_scheme.screen_fg; }
-int bg() { return colour_scheme.screen_bg; }
-int data_colour() { return colour_scheme.plot_data; }
-int selection_colour() { return colour_scheme.plot_selection; }
+int fg() { return program().parameters.colour_scheme.screen_fg; }
+int bg() { return program().parameters.colour_scheme.screen_bg; }
+int data_colour() { return program().parameters.colour_scheme.plot_data; }
+int selection_colour() { return program().parameters.colour_scheme.plot_selection; }
 
 size_t slot(int d) { return static_cast<size_t>(d); }
 size_t history(int d) { return static_cast<size_t>(d + window_offset); }

@@ -32,8 +32,8 @@ constexpr int16_t zoom_reloaded = 2;  // a period was loaded while it was shown:
 
 struct TimingScreen {
     // -- What the screen works on -------------------------------------------------
-    Workspace* ws = &workspace;
-    IndicatorConstants* k = &indicator_constants;
+    Workspace* ws = &workspace();
+    IndicatorConstants* k = &indicator_constants();
 
     // -- Geometry ---------------------------------------------------------------------
     int display_class = 2;

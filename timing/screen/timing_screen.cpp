@@ -64,12 +64,12 @@ int16_t window_date(const TimingScreen& s, int j) {
 }
 
 void show_computing(const TimingScreen& s) {
-    draw_text(0, computing_text, colour_scheme.plot_data, 200, px(11 * s.chart_unit + s.panel_half_height));
+    draw_text(0, computing_text, program().parameters.colour_scheme.plot_data, 200, px(11 * s.chart_unit + s.panel_half_height));
 }
 
 void clear_computing(const TimingScreen& s) {
     fill_size(200, px(11 * s.chart_unit + s.panel_half_height + 1), 120, px(s.cell_height + 1),
-              colour_scheme.screen_bg);
+              program().parameters.colour_scheme.screen_bg);
 }
 
 // [SECTION] Cursor and ratings -------------------------------------------------------------
@@ -138,11 +138,11 @@ void enter_end_date(TimingScreen& s) {
         }
         const int16_t day = date_to_day(text);
         if (day == last_loaded_date(s)) return;
-        end_date = day;
+        program().end_date = day;
         mark_other_view(s);
         if (load_period(s, 2) == 1) return;
-        if (end_date > last_loaded_date(s)) {
-            end_date = last_loaded_date(s);
+        if (program().end_date > last_loaded_date(s)) {
+            program().end_date = last_loaded_date(s);
             draw_cursor_date(s, last_loaded_date(s));
         }
     }
@@ -164,7 +164,7 @@ void open_constants_editor(TimingScreen& s) {
     const int changed = edit_constants(s);
     if (s.selected == 1 && s.view == 2) {
         // The MACD dialog runs under the rating box: it comes back whole.
-        fill_size(col_x(s, 64), row_y(s, 25), col_x(s, 15), px(3 * s.cell_height - 2), colour_scheme.screen_bg);
+        fill_size(col_x(s, 64), row_y(s, 25), col_x(s, 15), px(3 * s.cell_height - 2), program().parameters.colour_scheme.screen_bg);
         draw_rating_box(s);
         draw_rating(s);
     }
@@ -205,19 +205,19 @@ struct SavedSettings {
 };
 
 SavedSettings start_screen(TimingScreen& s) {
-    SavedSettings saved{board_code, colour_display, false, 0, 0, 0, 0};
+    SavedSettings saved{program().board_code, program().colour_display, false, 0, 0, 0, 0};
     s = TimingScreen{};
-    s.start_end_date = end_date;
+    s.start_end_date = program().end_date;
     // A CGA named in the parameters limits an EGA or VGA board code to the CGA.
-    if (graphics_board == "CGA" && board_code > 2) {
-        board_code = 2;
-        colour_display = 0;
+    if (program().parameters.graphics_board == "CGA" && program().board_code > 2) {
+        program().board_code = 2;
+        program().colour_display = 0;
     }
-    s.board = board_code;
-    s.colour_screen = colour_display == 1 && (board_code == 3 || board_code == 5);
+    s.board = program().board_code;
+    s.colour_screen = program().colour_display == 1 && (program().board_code == 3 || program().board_code == 5);
     if (!s.colour_screen) {
         // Monochrome: every label, value and highlight in colour 7 on 0 for this run only.
-        ColourScheme& c = colour_scheme;
+        ColourScheme& c = program().parameters.colour_scheme;
         saved.colours_forced = true;
         saved.screen_fg = c.screen_fg;
         saved.screen_bg = c.screen_bg;
@@ -229,35 +229,35 @@ SavedSettings start_screen(TimingScreen& s) {
         c.plot_selection = 7;
     }
     int display_class = 0;
-    start_graphics(board_code, colour_display, 0, &display_class, colour_scheme.screen_bg);
+    start_graphics(program().board_code, program().colour_display, 0, &display_class, program().parameters.colour_scheme.screen_bg);
     set_screen_geometry(s, display_class);
-    (void)load_plot_settings(*s.k);
+    (void)load_plot_settings(program().parameters.data_path, *s.k);
     return saved;
 }
 
 void end_screen(const TimingScreen& s, const SavedSettings& saved) {
-    if (s.constants_changed) (void)save_plot_settings(*s.k);  // a failure to write is not reported
+    if (s.constants_changed) (void)save_plot_settings(program().parameters.data_path, *s.k);  // a failure to write is not reported
     if (saved.colours_forced) {
-        ColourScheme& c = colour_scheme;
+        ColourScheme& c = program().parameters.colour_scheme;
         c.screen_fg = saved.screen_fg;
         c.screen_bg = saved.screen_bg;
         c.plot_data = saved.plot_data;
         c.plot_selection = saved.plot_selection;
     }
-    if (board_code == 1) install_hercules_driver(0);
-    set_video_mode(text_mode, 0, colour_scheme.screen_bg);
-    board_code = saved.board_code;
-    colour_display = saved.colour_display;
+    if (program().board_code == 1) install_hercules_driver(0);
+    set_video_mode(program().text_mode, 0, program().parameters.colour_scheme.screen_bg);
+    program().board_code = saved.board_code;
+    program().colour_display = saved.colour_display;
 }
 
 // The first period: gives false when the history cannot be shown.
 bool show_first_period(TimingScreen& s) {
     draw_labels(s, true);
-    const int loaded = load_history(*s.ws, history_slots, end_date, s.chart_unit);
+    const int loaded = load_history(*s.ws, history_slots, program().end_date, s.chart_unit);
     if (loaded < 0) {
         if (loaded == load_no_file && !history_open_problem().empty()) {
             // The file is there but cut short: say so on the strip under the chart.
-            const ColourScheme& c = colour_scheme;
+            const ColourScheme& c = program().parameters.colour_scheme;
             beep();
             // Two lines of 80 characters at most, broken at a blank, above the key's hint.
             const std::string& why = history_open_problem();
@@ -401,32 +401,32 @@ int load_period(TimingScreen& s, int how) {
     const int16_t last_loaded = last_loaded_date(s);
     int end = 0;
     if (how == 1) {
-        end = std::min(last_loaded, end_date) - 120;
-        while (end < 32767 && day_of_week(static_cast<int16_t>(end)) > day_friday) ++end;
+        end = std::min(last_loaded, program().end_date) - 120;
+        while (end < 32767 && day_of_week(static_cast<int16_t>(end), program().parameters.holidays) > day_friday) ++end;
     } else {
         if (how == 0) {
-            if (end_date == s.start_end_date) {
+            if (program().end_date == s.start_end_date) {
                 beep();
                 return 0;
             }
-            end = end_date + 120;
+            end = program().end_date + 120;
         } else {
-            end = end_date;
+            end = program().end_date;
         }
         end = std::min<int>(end, s.start_end_date);
-        while (end > earliest_end_date && !is_trading_day(static_cast<int16_t>(end))) --end;
+        while (end > earliest_end_date && !is_trading_day(static_cast<int16_t>(end), program().parameters.holidays)) --end;
     }
-    end_date = static_cast<int16_t>(std::max<int>(end, earliest_end_date));
+    program().end_date = static_cast<int16_t>(std::max<int>(end, earliest_end_date));
 
-    if (load_history(*s.ws, history_slots, end_date, s.chart_unit) < 0) {
-        end_date = last_loaded;
+    if (load_history(*s.ws, history_slots, program().end_date, s.chart_unit) < 0) {
+        program().end_date = last_loaded;
         beep();
         return 0;
     }
     // A new period starts on its last day, moving left.
     s.cursor_day = 165;
     s.direction = 0;
-    const int bg = colour_scheme.screen_bg;
+    const int bg = program().parameters.colour_scheme.screen_bg;
     fill_size(328, row_y(s, 1), 80, px(s.cell_height), bg);
     fill_box(40, px(s.chart_unit - 1), 480, s.display_class == 1 ? 177 : 314, bg);
     if (s.display_class == 1) fill_box(0, 179, 510, row_y(s, 24) - 1, bg);

@@ -55,7 +55,7 @@ void write_series(JsonWriter& w, const Workspace& ws, const SeriesEntry& e) {
 
 }  // namespace
 
-bool read_parameter_holidays(const std::string& path, std::string* error) {
+bool read_parameter_file(const std::string& path, SystemParameters* parameters, std::string* error) {
     const int handle = dos_open(path.c_str(), dos_read_only);
     if (handle < 0) {
         *error = path + " cannot be opened";
@@ -68,42 +68,42 @@ bool read_parameter_holidays(const std::string& path, std::string* error) {
         *error = path + " is too short to hold a holiday table";
         return false;
     }
-    ParameterStrings unused;
-    decode_parameter_block(block, unused, false);
+    *parameters = decode_parameters(block);
     return true;
 }
 
-bool prepare_analysis(const AnalysisOptions& options, IndicatorConstants* k, std::string* error) {
-    holiday_table = HolidayTable{};
+bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* in, std::string* error) {
+    *in = AnalysisInputs{};
     if (!options.sysparms.empty()) {
         std::error_code ec;
         const std::string path = std::filesystem::absolute(options.sysparms, ec).string();
-        if (!read_parameter_holidays(path, error)) return false;
+        if (!read_parameter_file(path, &in->parameters, error)) return false;
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(options.data_folder, ec)) {
         *error = options.data_folder + " is not a folder";
         return false;
     }
-    data_path = std::filesystem::absolute(options.data_folder, ec).string() + "\\";
-    *k = IndicatorConstants{};
-    (void)load_plot_settings(*k);  // a missing or partly unusable file gives the defaults
+    in->parameters.data_path = std::filesystem::absolute(options.data_folder, ec).string() + "\\";
+    // A missing or partly unusable file gives the defaults.
+    (void)load_plot_settings(in->parameters.data_path, in->constants);
     return true;
 }
 
 bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* error) {
-    IndicatorConstants k;
-    if (!prepare_analysis(options, &k, error)) return false;
+    AnalysisInputs in;
+    if (!prepare_analysis(options, &in, error)) return false;
     // Read once, read-only: the analysis leaves the file exactly as it was, whatever end
     // date it is asked for (days past the end read as days without data, as the zero
     // blocks the screen's load would add there).
     HistoryImageFile image;
     if (!read_history_image(options.data_folder, &image, error)) return false;
     const HistoryBlocks history{image.first_date, image.last_date, image.blocks};
-    a->load_result = load_history_blocks(*a->ws, history, history_slots, options.end_date, analysis_chart_unit);
+    a->load_result = load_history_blocks(*a->ws, history, in.parameters.holidays, history_slots, options.end_date,
+                                         analysis_chart_unit);
     if (a->load_result != load_ok) return true;
     analyse_period(*a->ws, options.index);
-    compute_indicators(*a->ws, k, options.index);
+    compute_indicators(*a->ws, in.constants, options.index);
     for (int j = first_shown_slot; j < window_slots; ++j)
         rate_day(*a->ws, j, &a->ratings[static_cast<size_t>(j - first_shown_slot)]);
     return true;

@@ -3,8 +3,13 @@
 // the charted index, every adjustable indicator with the constants of the folder's
 // "KEL.PLT" (or the defaults), and the rating of each displayed day (window days 20 to
 // 165), with the exchange holidays of a parameter file.
+//
+// kel builds the parameters of an analysis itself (the folder as its data path, the
+// holidays of the file given) and passes them on: it never touches the program state of
+// the library (program_settings.h), so any number of analyses may run at once.
 #pragma once
 
+#include "common/files/system_parameters.h"
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/rating.h"
 #include "timing/workspace.h"
@@ -30,15 +35,22 @@ struct Analysis {
     std::array<DayRating, rated_days> ratings{};  // window days 20 to 165
 };
 
-// Reads the holidays of a parameter file into the process-wide holiday table.  false
-// with error set when the file cannot be read.
-bool read_parameter_holidays(const std::string& path, std::string* error);
+// What an analysis of a folder works with: the parameters (the parameter file's, when
+// one is given, else a default-made record, so no holidays; its data_path the folder's
+// host path with a backslash) and the constants of the folder's "KEL.PLT" (or the
+// defaults).
+struct AnalysisInputs {
+    SystemParameters parameters;
+    IndicatorConstants constants;
+};
 
-// What every analysis of a folder starts with: the holidays of the parameter file in the
-// process-wide holiday table, the data path set to the folder, and the constants of its
-// "KEL.PLT" (or the defaults).  false with error set when the folder or the parameter
-// file cannot be used.
-bool prepare_analysis(const AnalysisOptions& options, IndicatorConstants* k, std::string* error);
+// Reads a parameter file whole.  false with error set when it cannot be opened or is too
+// short to hold a holiday table.
+bool read_parameter_file(const std::string& path, SystemParameters* parameters, std::string* error);
+
+// What every analysis of a folder starts with.  false with error set when the folder or
+// the parameter file cannot be used.
+bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* inputs, std::string* error);
 
 // The whole analysis.  false with error set when the folder or the parameter file
 // cannot be used; a load that gives a negative result is no error here (its result is

@@ -38,11 +38,11 @@ struct DataDay {
 
 // The days the loader takes a slot for: weekdays that are no holiday, after first_date
 // and up to last_date, whose DJIA close is above 0.
-std::vector<DataDay> data_days(const HistoryBlocks& h, int index) {
+std::vector<DataDay> data_days(const HistoryBlocks& h, const HolidayTable& holidays, int index) {
     std::vector<DataDay> days;
     for (int32_t d = h.first_date + 1; d <= h.last_date; ++d) {
         const auto day = static_cast<int16_t>(d);
-        if (day_of_week(day) > day_friday) continue;
+        if (!is_trading_day(day, holidays)) continue;
         const DayRecord r = history_blocks_day(h, day);
         if (!(r.djia_close > 0)) continue;
         days.push_back({day, index_close(r, index)});
@@ -51,9 +51,11 @@ std::vector<DataDay> data_days(const HistoryBlocks& h, int index) {
 }
 
 // One worker: takes end dates of run->days (whose dates are set) a chunk at a time and
-// rates each into its record.
-void backtest_worker(const HistoryBlocks& h, const IndicatorConstants& k, int index, BacktestRun* run,
-               std::atomic<long>* next, std::atomic<long>* done) {
+// rates each into its record.  It works only on what it is given: the history, the
+// holidays and the constants (read by every worker), its own workspace, and the days it
+// takes (each taken by one worker).
+void backtest_worker(const HistoryBlocks& h, const HolidayTable& holidays, const IndicatorConstants& k, int index,
+                     BacktestRun* run, std::atomic<long>* next, std::atomic<long>* done) {
     auto ws = std::make_unique<Workspace>();
     const long total = static_cast<long>(run->days.size());
     for (;;) {
@@ -64,7 +66,8 @@ void backtest_worker(const HistoryBlocks& h, const IndicatorConstants& k, int in
             BacktestDay& day = run->days[static_cast<size_t>(n)];
             // Every end date lies after first_date in a history with data, so the load
             // cannot be refused.
-            if (load_history_blocks(*ws, h, history_slots, day.date, analysis_chart_unit) != load_ok) continue;
+            if (load_history_blocks(*ws, h, holidays, history_slots, day.date, analysis_chart_unit) != load_ok)
+                continue;
             analyse_period(*ws, index);
             compute_indicators(*ws, k, index);
             DayRating rating;
@@ -177,8 +180,9 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     analysis.data_folder = options.data_folder;
     analysis.sysparms = options.sysparms;
     analysis.index = options.index;
-    IndicatorConstants k;
-    if (!prepare_analysis(analysis, &k, error)) return false;
+    AnalysisInputs in;
+    if (!prepare_analysis(analysis, &in, error)) return false;
+    const HolidayTable& holidays = in.parameters.holidays;
 
     // Read once, read-only: however far the period or the horizons reach, the file is
     // left exactly as it was.
@@ -192,7 +196,7 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     run->first_date = h.first_date;
     run->last_date = h.last_date;
 
-    const std::vector<DataDay> days = data_days(h, options.index);
+    const std::vector<DataDay> days = data_days(h, holidays, options.index);
     if (days.empty()) {
         *error = "the history holds no data";
         return false;
@@ -242,7 +246,8 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     const int jobs = std::clamp(options.jobs, 1, 1024);
     std::vector<std::thread> workers;
     for (int n = 0; n < jobs; ++n)
-        workers.emplace_back(backtest_worker, std::cref(h), std::cref(k), options.index, run, &next, &done);
+        workers.emplace_back(backtest_worker, std::cref(h), std::cref(holidays), std::cref(in.constants),
+                             options.index, run, &next, &done);
     if (progress) {
         while (done.load() < total) {
             progress(done.load(), total);

@@ -8,25 +8,6 @@
 
 namespace {
 
-// Days since 1 March of year 0 in the proleptic Gregorian calendar.
-int64_t civil_days(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
-
-const int64_t day_zero = civil_days(1979, 12, 31);
-
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(int y, int m) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : days[m - 1];
-}
-
 // A run of 1 to max_digits digits at text[*pos].
 bool take_number(std::string_view text, size_t* pos, int max_digits, int* value, int* digits) {
     *value = 0;
@@ -39,26 +20,25 @@ bool take_number(std::string_view text, size_t* pos, int max_digits, int* value,
     return *digits > 0;
 }
 
-// Day numbers below are kept in 64 bits: holidays late in 2069 lie past the 16-bit range
-// and are dropped when the list is made.
-int64_t day_number_of(int year, int month, int day) { return civil_days(year, month, day) - day_zero; }
-
-int weekday64(int64_t d) { return static_cast<int>(((d % 7) + 7) % 7); }
+// Day counts below are kept in 64 bits: holidays late in 2069 lie past the 16-bit range
+// and are dropped when the list is made, whatever year is asked for.
+int64_t day_count(int year, int month, int day) { return day_count_of(year, month, day); }
+int weekday_of_count(int64_t d) { return weekday_of(static_cast<int32_t>(d % 7)); }
 
 int64_t nth_weekday(int year, int month, int weekday, int n) {
-    const int64_t first = day_number_of(year, month, 1);
-    return first + (weekday - weekday64(first) + 7) % 7 + 7 * (n - 1);
+    const int64_t first = day_count(year, month, 1);
+    return first + (weekday - weekday_of_count(first) + 7) % 7 + 7 * (n - 1);
 }
 
 int64_t last_weekday(int year, int month, int weekday) {
-    const int64_t last = day_number_of(year, month, days_in_month(year, month));
-    return last - (weekday64(last) - weekday + 7) % 7;
+    const int64_t last = day_count(year, month, days_in_month(year, month));
+    return last - (weekday_of_count(last) - weekday + 7) % 7;
 }
 
 // A fixed-date holiday moved off the weekend: Saturday to Friday, Sunday to Monday.
 int64_t observed(int year, int month, int day) {
-    const int64_t d = day_number_of(year, month, day);
-    return weekday64(d) == 5 ? d - 1 : weekday64(d) == 6 ? d + 1 : d;
+    const int64_t d = day_count(year, month, day);
+    return weekday_of_count(d) == 5 ? d - 1 : weekday_of_count(d) == 6 ? d + 1 : d;
 }
 
 // Easter Sunday (Gregorian computus).
@@ -68,32 +48,10 @@ int64_t easter(int year) {
     const int i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
     const int m = (a + 11 * h + 22 * l) / 451;
     const int month = (h + l - 7 * m + 114) / 31, day = (h + l - 7 * m + 114) % 31 + 1;
-    return day_number_of(year, month, day);
+    return day_count(year, month, day);
 }
 
 }  // namespace
-
-bool day_of_date(int year, int month, int day, int16_t* out) {
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
-    const int64_t n = civil_days(year, month, day) - day_zero;
-    if (n < std::numeric_limits<int16_t>::min() || n > std::numeric_limits<int16_t>::max()) return false;
-    *out = static_cast<int16_t>(n);
-    return true;
-}
-
-void date_of_day(int16_t day, int* year, int* month, int* day_of_month) {
-    const int64_t z = day_zero + day;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    *year = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-    *month = static_cast<int>(m);
-    *day_of_month = static_cast<int>(d);
-}
 
 bool parse_date(std::string_view text, int16_t* out, std::string* why) {
     size_t pos = 0;
@@ -120,7 +78,7 @@ bool parse_date(std::string_view text, int16_t* out, std::string* why) {
         if (!take_number(text, &pos, 4, &c, &dc) || pos != text.size() || (dc != 2 && dc != 4))
             return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
         month = a, day = b;
-        year = dc == 4 ? c : c < 70 ? 2000 + c : 1900 + c;
+        year = dc == 4 ? c : two_digit_year(c);
     } else {
         return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
     }
@@ -132,25 +90,20 @@ bool parse_date(std::string_view text, int16_t* out, std::string* why) {
 std::string iso_date(int16_t d) {
     int y = 0, m = 0, dd = 0;
     date_of_day(d, &y, &m, &dd);
-    char text[16];
+    char text[32];  // room for any int, though a day number's year has four digits
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, dd);
     return text;
 }
 
 std::string us_date(int16_t d) {
-    int y = 0, m = 0, dd = 0;
-    date_of_day(d, &y, &m, &dd);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", m, dd, y);
-    return text;
+    const std::string iso = iso_date(d);  // YYYY-MM-DD
+    return iso.substr(5, 2) + "/" + iso.substr(8, 2) + "/" + iso.substr(0, 4);
 }
-
-int weekday_of(int16_t d) { return ((d % 7) + 7) % 7; }
 
 std::vector<int16_t> exchange_holidays(int year) {
     std::vector<int64_t> days;
-    const int64_t new_year = day_number_of(year, 1, 1);
-    if (weekday64(new_year) != 5) days.push_back(weekday64(new_year) == 6 ? new_year + 1 : new_year);
+    const int64_t new_year = day_count(year, 1, 1);
+    if (weekday_of_count(new_year) != 5) days.push_back(weekday_of_count(new_year) == 6 ? new_year + 1 : new_year);
     if (year >= 1998) days.push_back(nth_weekday(year, 1, 0, 3));  // third Monday of January
     days.push_back(nth_weekday(year, 2, 0, 3));                      // third Monday of February
     days.push_back(easter(year) - 2);                                // Good Friday

@@ -102,11 +102,7 @@ constexpr std::array<Knot, 13> volume_path = {{
 // The NYSE Composite and the S&P 500 as fractions of the DJIA-like index.  The NYSE
 // Composite was put on a new base of 5000 at the start of 2003.
 double nyse_ratio(int16_t day) {
-    static const int16_t rebase = [] {
-        int16_t d = 0;
-        day_of_date(2003, 1, 9, &d);
-        return d;
-    }();
+    constexpr auto rebase = static_cast<int16_t>(day_count_of(2003, 1, 9));
     constexpr std::array<Knot, 2> before = {{{1975, 1, 0.078}, {2002, 12, 0.056}}};
     constexpr std::array<Knot, 2> after = {{{2003, 1, 0.60}, {2025, 1, 0.45}}};
     return day < rebase ? along(before, day) : along(after, day);
@@ -141,6 +137,7 @@ double squash(double x) { return x / (1.0 + std::fabs(x)); }
 float price_of(double x) { return static_cast<float>(std::floor(x * 100.0 + 0.5) / 100.0); }
 int32_t whole(double x) { return static_cast<int32_t>(std::floor(x + 0.5)); }
 
+// The exchange holidays of each year, worked out when the year is first asked about.
 struct YearHolidays {
     std::map<int, std::vector<int16_t>> years;
     bool holiday(int16_t day) {
@@ -150,18 +147,14 @@ struct YearHolidays {
         if (it == years.end()) it = years.emplace(y, exchange_holidays(y)).first;
         return std::find(it->second.begin(), it->second.end(), day) != it->second.end();
     }
+    bool trading_day(int16_t day) { return !is_weekend(day) && !holiday(day); }
 };
-
-YearHolidays& holidays() {
-    static YearHolidays table;
-    return table;
-}
 
 constexpr int year_days = 252;  // trading days in the 52-week extremes
 
 }  // namespace
 
-bool demo_trading_day(int16_t day) { return !is_weekend(day) && !holidays().holiday(day); }
+bool demo_trading_day(int16_t day) { return YearHolidays{}.trading_day(day); }
 
 std::vector<std::pair<int16_t, DayRecord>> synthetic_history(int16_t from, int16_t to, uint64_t seed) {
     std::vector<std::pair<int16_t, DayRecord>> out;
@@ -175,10 +168,11 @@ std::vector<std::pair<int16_t, DayRecord>> synthetic_history(int16_t from, int16
     double nyse_drift = 0.0, sp_drift = 0.0;
     std::array<double, year_days> closes{};
     int filled = 0;
+    YearHolidays holidays;
 
     for (int32_t d = start; d <= to; ++d) {
         const auto day = static_cast<int16_t>(d);
-        if (!demo_trading_day(day)) continue;
+        if (!holidays.trading_day(day)) continue;
 
         // The regime of the day and the volatility that clusters within it.
         if (random.uniform() > regimes[regime].stay) {

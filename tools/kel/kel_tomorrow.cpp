@@ -143,7 +143,7 @@ std::vector<TomorrowRule> changing_rules(const TomorrowGrid& g) {
 
 // One worker: rates cells taken one at a time from next, each in the worker's own copy
 // of the history with the cell's day in tomorrow's slot.
-void tomorrow_worker(const HistoryImageFile& image, const IndicatorConstants& k, const std::vector<StoredDay>* days,
+void tomorrow_worker(const HistoryImageFile& image, const AnalysisInputs& in, const std::vector<StoredDay>* days,
                      TomorrowGrid* grid, std::atomic<size_t>* next) {
     int block_number = 0, offset = 0;
     slot_place(image.first_date, grid->date, &block_number, &offset);
@@ -159,9 +159,11 @@ void tomorrow_worker(const HistoryImageFile& image, const IndicatorConstants& k,
         put_stored_day(tomorrow_block, offset, (*days)[n]);
         TomorrowCell& cell = grid->cells[n];
         // The history has data up to the end date, before tomorrow: the load cannot be refused.
-        if (load_history_blocks(*ws, history, history_slots, grid->date, analysis_chart_unit) != load_ok) continue;
+        if (load_history_blocks(*ws, history, in.parameters.holidays, history_slots, grid->date, analysis_chart_unit) !=
+            load_ok)
+            continue;
         analyse_period(*ws, grid->index);
-        compute_indicators(*ws, k, grid->index);
+        compute_indicators(*ws, in.constants, grid->index);
         DayRating rating;
         rate_day(*ws, rated_slot, &rating);
         cell.up = shown_percent(rating.up);
@@ -242,10 +244,10 @@ std::string stored_day_problem(const StoredDay& day) {
     return "";
 }
 
-int32_t trading_day_after(int16_t day) {
+int32_t trading_day_after(int16_t day, const HolidayTable& holidays) {
     int32_t d = day;
     for (++d; d <= std::numeric_limits<int16_t>::max(); ++d)
-        if (is_trading_day(static_cast<int16_t>(d))) return d;
+        if (is_trading_day(d, holidays)) return d;
     return d;
 }
 
@@ -330,8 +332,9 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     analysis.data_folder = options.data_folder;
     analysis.sysparms = options.sysparms;
     analysis.index = options.index;
-    IndicatorConstants k;
-    if (!prepare_analysis(analysis, &k, error)) return false;
+    AnalysisInputs in;
+    if (!prepare_analysis(analysis, &in, error)) return false;
+    const HolidayTable& holidays = in.parameters.holidays;
 
     // Read once, read-only: the cells' days live only in the workers' copies.
     HistoryImageFile image;
@@ -340,9 +343,9 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
         *error = options.data_folder + " holds no KEL.HST";
         return false;
     }
-    const auto has_data = [&image](int32_t d) {
+    const auto has_data = [&image, &holidays](int32_t d) {
         const auto day = static_cast<int16_t>(d);
-        return d > image.first_date && is_trading_day(day) && stored_day(image.blocks, image.first_date, day)[djia_close_field] > 0;
+        return d > image.first_date && is_trading_day(d, holidays) && stored_day(image.blocks, image.first_date, day)[djia_close_field] > 0;
     };
     const auto last_with_data = [&](int32_t from) {
         for (int32_t d = from; d > image.first_date; --d)
@@ -363,7 +366,7 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
                               : " (the last one before it is " + us_date(static_cast<int16_t>(before)) + ")");
         return false;
     }
-    const int32_t tomorrow = trading_day_after(static_cast<int16_t>(end));
+    const int32_t tomorrow = trading_day_after(static_cast<int16_t>(end), holidays);
     if (tomorrow > std::numeric_limits<int16_t>::max()) {
         *error = "no trading day follows " + us_date(static_cast<int16_t>(end)) + ": dates end at 09/16/2069";
         return false;
@@ -376,7 +379,7 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     // The breadth levels, from the end date's own window.
     const HistoryBlocks history{image.first_date, image.last_date, image.blocks};
     auto ws = std::make_unique<Workspace>();
-    if (load_history_blocks(*ws, history, history_slots, grid->end_date, analysis_chart_unit) != load_ok) {
+    if (load_history_blocks(*ws, history, holidays, history_slots, grid->end_date, analysis_chart_unit) != load_ok) {
         *error = "the history holds no data";
         return false;
     }
@@ -409,7 +412,7 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     const int jobs = std::clamp(options.jobs, 1, static_cast<int>(days.size()));
     std::vector<std::thread> workers;
     for (int n = 0; n < jobs; ++n)
-        workers.emplace_back(tomorrow_worker, std::cref(image), std::cref(k), &days, grid, &next);
+        workers.emplace_back(tomorrow_worker, std::cref(image), std::cref(in), &days, grid, &next);
     for (std::thread& t : workers) t.join();
 
     grid->rules = changing_rules(*grid);

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "common/files/block_file.h"
+#include "common/files/calendar.h"
 
 #include <array>
 #include <cstdint>
@@ -67,9 +68,9 @@ int percentile_position(int percentile, int values);          // k for n values 
 StoredDay cell_day(const StoredDay& end, int net_advances, int move);
 // "" when the file can hold every figure of the day, otherwise which figure it cannot.
 std::string stored_day_problem(const StoredDay& day);
-// The first trading day after day: a weekday that is no holiday of the holiday table
-// (past 09/16/2069, the last day a date can name, it is 32768 or more).
-int32_t trading_day_after(int16_t day);
+// The first trading day after day: a weekday that is no holiday of the table (past
+// 09/16/2069, the last day a date can name, it is 32768 or more).
+int32_t trading_day_after(int16_t day, const HolidayTable& holidays);
 
 // Where a line of cells (fired or not, in axis order) changes: the neighbouring pair
 // nearest the centre cell, counted in steps from the centre to the pair's nearer cell;

@@ -1,18 +1,18 @@
 #include "common/files/calendar.h"
 
-#include "common/files/system_parameters.h"
+#include "common/program_settings.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The date texts read the program's date format; every test starts from a fresh record.
 struct CalendarTest : ::testing::Test {
-    void SetUp() override {
-        std::strcpy(date_format, "MDY/");
-        holiday_table = HolidayTable{};
-    }
-    void TearDown() override { holiday_table = HolidayTable{}; }
+    void SetUp() override { program() = ProgramState{}; }
+    void TearDown() override { program() = ProgramState{}; }
 };
 
 struct TextCase {
@@ -45,10 +45,11 @@ TEST_F(CalendarTest, DateTextsConvertToDayNumbers) {
 }
 
 TEST_F(CalendarTest, DateFormatOrdersTheNumbers) {
-    std::strcpy(date_format, "DMY.");
+    EXPECT_STREQ(program().date_format, "MDY/");  // as every program starts
+    std::strcpy(program().date_format, "DMY.");
     EXPECT_EQ(date_to_day("25.12.90"), 4012);
     EXPECT_STREQ(day_to_text(4012), "25.12.90");
-    std::strcpy(date_format, "YMD-");
+    std::strcpy(program().date_format, "YMD-");
     EXPECT_EQ(date_to_day("90-12-25"), 4012);
     EXPECT_STREQ(day_to_text(4012), "90-12-25");
 }
@@ -79,10 +80,21 @@ TEST_F(CalendarTest, DayNumbersGiveDatesAndTexts) {
     }
 }
 
-TEST_F(CalendarTest, TextsRoundTripOverTheWholeRange) {
-    // Every day from 1970 to the end of the range reads back from its own text.
-    for (int d = -3651; d <= 32767; ++d)
-        ASSERT_EQ(date_to_day(day_to_text(static_cast<int16_t>(d))), d) << day_to_text(static_cast<int16_t>(d));
+TEST_F(CalendarTest, TwoDigitYearsFollowTheCalendarWindow) {
+    struct Case {
+        int yy, year;
+        bool leap;
+    };
+    constexpr Case cases[] = {
+        {0, 2000, true}, {1, 2001, false}, {24, 2024, true}, {69, 2069, false},
+        {70, 1970, false}, {88, 1988, true}, {99, 1999, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yy);
+        EXPECT_EQ(two_digit_year(c.yy), c.year);
+        EXPECT_EQ(is_leap_year(c.year), c.leap);
+    }
+    EXPECT_FALSE(is_leap_year(1900));
 }
 
 TEST_F(CalendarTest, WeekdayNumbersCountMondaysToFridays) {
@@ -100,19 +112,80 @@ TEST_F(CalendarTest, WeekdayNumbersCountMondaysToFridays) {
 }
 
 TEST_F(CalendarTest, DayOfWeekFoldsInTheHolidayTable) {
-    EXPECT_EQ(day_of_week(0), 0);    // Monday 31 December 1979
-    EXPECT_EQ(day_of_week(5), 5);
-    EXPECT_EQ(day_of_week(6), 6);
-    EXPECT_EQ(day_of_week(-1), 6);   // negative days are made non-negative
-    EXPECT_EQ(day_of_week(4012), 1); // Christmas 1990 is a Tuesday
-    holiday_table.day[7] = 4012;
-    holiday_table.day[8] = 4016;     // 29 December 1990, a Saturday listed as a holiday is still a holiday
-    EXPECT_EQ(day_of_week(4012), day_holiday);
-    EXPECT_EQ(day_of_week(4016), day_holiday);
-    EXPECT_FALSE(is_trading_day(4012));
-    EXPECT_EQ(day_of_week(0), 0);    // an entry of 0 never makes day 0 a holiday
-    holiday_table.day[9] = -7;       // nor does a negative entry make its day one
-    EXPECT_EQ(day_of_week(-7), 0);
+    HolidayTable holidays{};
+    EXPECT_EQ(day_of_week(0, holidays), 0);    // Monday 31 December 1979
+    EXPECT_EQ(day_of_week(5, holidays), 5);
+    EXPECT_EQ(day_of_week(6, holidays), 6);
+    EXPECT_EQ(day_of_week(-1, holidays), 6);   // negative days are made non-negative
+    EXPECT_EQ(day_of_week(4012, holidays), 1); // Christmas 1990 is a Tuesday
+    holidays.day[7] = 4012;
+    holidays.day[8] = 4016;  // 29 December 1990, a Saturday listed as a holiday is still a holiday
+    EXPECT_EQ(day_of_week(4012, holidays), day_holiday);
+    EXPECT_EQ(day_of_week(4016, holidays), day_holiday);
+    EXPECT_FALSE(is_trading_day(4012, holidays));
+    EXPECT_TRUE(is_trading_day(4011, holidays));
+    EXPECT_EQ(day_of_week(0, holidays), 0);    // an entry of 0 never makes day 0 a holiday
+    holidays.day[9] = -7;                      // nor does a negative entry make its day one
+    EXPECT_EQ(day_of_week(-7, holidays), 0);
+    // A day count past the 16-bit range (a filler day of the loaders) is never a holiday,
+    // not even one that would wrap to a listed day.
+    holidays.day[0] = 1;
+    EXPECT_FALSE(is_trading_day(1, holidays));
+    EXPECT_TRUE(is_trading_day(65536 + 1, holidays));  // a Thursday
+}
+
+// Every day the two-digit years reach, 01/01/1970 to 09/16/2069, through each of the
+// calendar's operations, against the standard library's civil calendar.
+TEST_F(CalendarTest, EveryDayFrom1970To2069AgreesWithTheCivilCalendar) {
+    using namespace std::chrono;
+    const sys_days day_zero = sys_days{year{1979} / December / 31};
+    ASSERT_EQ(weekday{day_zero}, Monday);
+    HolidayTable none{};
+    int32_t previous_number = weekday_number(first_two_digit_day - 1);
+    for (int32_t d = first_two_digit_day; d <= 32767; ++d) {
+        const auto day = static_cast<int16_t>(d);
+        const year_month_day civil{day_zero + days{d}};
+        const int y = static_cast<int>(civil.year()), m = static_cast<int>(static_cast<unsigned>(civil.month()));
+        const int dd = static_cast<int>(static_cast<unsigned>(civil.day()));
+
+        // Day number to date, both forms.
+        int month = 0, day_of_month = 0, year_minus_1900 = 0, whole_year = 0;
+        day_to_date(day, &month, &day_of_month, &year_minus_1900);
+        ASSERT_TRUE(month == m && day_of_month == dd && year_minus_1900 == y - 1900) << "day_to_date " << d;
+        date_of_day(day, &whole_year, &month, &day_of_month);
+        ASSERT_TRUE(whole_year == y && month == m && day_of_month == dd) << "date_of_day " << d;
+
+        // Date to day number, unchecked and checked.
+        ASSERT_EQ(day_count_of(y, m, dd), d);
+        int16_t checked = 0;
+        ASSERT_TRUE(day_of_date(y, m, dd, &checked)) << d;
+        ASSERT_EQ(checked, d);
+        const unsigned month_length = static_cast<unsigned>((civil.year() / civil.month() / last).day());
+        ASSERT_EQ(days_in_month(y, m), static_cast<int>(month_length));
+
+        // Weekdays, holidays and trading days.
+        const int weekday_code = static_cast<int>(weekday{sys_days{civil}}.iso_encoding()) - 1;  // 0 Monday
+        ASSERT_EQ(weekday_of(d), weekday_code) << d;
+        ASSERT_EQ(day_of_week(day, none), weekday_code) << d;
+        ASSERT_EQ(is_trading_day(d, none), weekday_code <= day_friday) << d;
+        HolidayTable listed{};
+        listed.day[4] = day;  // a day that is no date (0 or less) is never a holiday
+        ASSERT_EQ(day_of_week(day, listed), d > 0 ? day_holiday : weekday_code) << d;
+        ASSERT_EQ(is_trading_day(d, listed), d <= 0 && weekday_code <= day_friday) << d;
+
+        // The weekday number grows by one after each weekday and stands still over a
+        // weekend, so Saturday and Sunday share the following Monday's number.
+        const int32_t number = weekday_number(day);
+        ASSERT_EQ(number - previous_number, weekday_of(d - 1) <= day_friday ? 1 : 0) << d;
+        previous_number = number;
+
+        // The date text: two digits each, the year's last two, and back.
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%02d/%02d/%02d", m, dd, y % 100);
+        ASSERT_STREQ(day_to_text(day), expected);
+        ASSERT_EQ(date_to_day(expected), d) << expected;
+    }
+    EXPECT_EQ(weekday_number(0), 0);
 }
 
 TEST_F(CalendarTest, TodayComesFromTheHostDate) {

@@ -2,6 +2,7 @@
 
 #include "common/files/calendar.h"
 #include "common/host/dos_files.h"
+#include "common/program_settings.h"
 #include "tests/common/files/history_fixture.h"
 
 #include <filesystem>
@@ -219,7 +220,7 @@ TEST_F(HistoryFileTest, BlocksReadAheadStayTrueToTheFile) {
     ASSERT_GE(h, 0);
     DayRecord r;
     for (int16_t d = 3745; d > 3654; --d) {
-        if (!is_trading_day(d)) continue;
+        if (!is_trading_day(d, program().parameters.holidays)) continue;
         ASSERT_EQ(read_day(h, first, d, 1, &r, &count), 0);
         ASSERT_EQ(r.djia_close, static_cast<float>(d)) << d;
     }

@@ -4,8 +4,8 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
-#include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
+#include "common/program_settings.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +72,10 @@ inline DayRecord market_day(float close) {
     return r;
 }
 
-// The next trading day after d (holiday table in effect).
+// The next trading day after d (the program's holiday table in effect, as the loaders use it).
 inline int16_t next_trading_day(int16_t d) {
     do ++d;
-    while (!is_trading_day(d));
+    while (!is_trading_day(d, program().parameters.holidays));
     return d;
 }
 
@@ -84,12 +84,12 @@ struct HistoryDirTest : ::testing::Test {
     ScratchDir dir;
     std::string path() const { return dir.file("KEL.HST"); }
     void SetUp() override {
-        reset_system_parameters();
-        data_path = dir.path + "\\";
+        program() = ProgramState{};
+        program().parameters.data_path = dir.path + "\\";
         ::setenv("QOR_TODAY", "06/15/1990", 1);
     }
     void TearDown() override {
-        reset_system_parameters();
+        program() = ProgramState{};
         host_fail_nth_write(0);
         ::unsetenv("QOR_TODAY");
     }

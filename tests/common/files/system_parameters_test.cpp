@@ -6,6 +6,7 @@
 #include "common/help/help_viewer.h"
 #include "common/help/parameter_loader.h"
 #include "common/host/host.h"
+#include "common/program_settings.h"
 #include "tests/support/test_support.h"
 
 #include <cstring>
@@ -20,15 +21,14 @@ struct SystemParametersTest : ::testing::Test {
     ScratchDir dir;
     char old_cwd[4096] = {};
     void SetUp() override {
-        reset_system_parameters();
-        std::strcpy(date_format, "MDY/");
+        program() = ProgramState{};
         ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
         ASSERT_EQ(::chdir(dir.path.c_str()), 0);
         start_headless("");
     }
     void TearDown() override {
         ASSERT_EQ(::chdir(old_cwd), 0);
-        reset_system_parameters();
+        program() = ProgramState{};
         ::unsetenv("QOR_TODAY");
     }
 };
@@ -37,11 +37,21 @@ ParameterStrings sample_strings() {
     return {"C:\\QOR\\DATA", "EGA", "HPL", "COM2", "2400", "555-1234", "USER01", "PW", "CC", "dj-secret", "G", "Y", "N"};
 }
 
-TEST_F(SystemParametersTest, StringsDeriveTheParameters) {
+SystemParameters sample_parameters() {
+    SystemParameters p;
+    set_parameter_strings(p, sample_strings());
+    p.created_day = 3650;
+    p.colour_scheme = colour_defaults;
+    p.init_mark = init_mark_value;
+    p.holidays.day = {3654, 3703, 3756, 3801, 3838, 3899, 3979, 4012, -300, 0};
+    return p;
+}
+
+TEST_F(SystemParametersTest, TheTextsDeriveTheParameters) {
     struct Case {
         const char* name;
         ParameterStrings strings;
-        const char* data_path;
+        const char* data_directory;
         int com_port_index, baud, network_index;
         const char* logon;
     };
@@ -56,22 +66,25 @@ TEST_F(SystemParametersTest, StringsDeriveTheParameters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        apply_parameters(c.strings);
-        EXPECT_EQ(data_path, c.data_path);
-        EXPECT_EQ(com_port_index, c.com_port_index);
-        EXPECT_EQ(baud, c.baud);
-        EXPECT_EQ(network_index, c.network_index);
-        EXPECT_EQ(logon_string, c.logon);
+        SystemParameters p;
+        set_parameter_strings(p, c.strings);
+        EXPECT_EQ(parameter_strings(p), c.strings);
+        EXPECT_EQ(p.data_path, c.strings[0]);  // the record holds the text as the file does
+        EXPECT_EQ(data_directory(p), c.data_directory);
+        EXPECT_EQ(com_port_index(p), c.com_port_index);
+        EXPECT_EQ(baud(p), c.baud);
+        EXPECT_EQ(network_index(p), c.network_index);
+        EXPECT_EQ(logon_string(p), c.logon);
     }
 }
 
 TEST_F(SystemParametersTest, EncodeKeepsWhatTheLayoutDoesNotDescribe) {
     Block block;
     for (size_t k = 0; k < block.size(); ++k) block[k] = static_cast<uint8_t>(k * 7 + 3);
-    colour_scheme = colour_defaults;
-    holiday_table.day = {3654, 3703, 3756, 3801, 3838, 3899, 3979, 4012, -300, 0};
+    block[148] = 0x00;  // a created_day whose word the encoder would not write back as these bytes
+    block[149] = 0xFF;
     const Block before = block;
-    encode_parameter_block(block, sample_strings());
+    encode_parameters(sample_parameters(), block);
 
     EXPECT_EQ(get_text(block, 0, 14), "C:\\QOR\\DATA");
     EXPECT_EQ(block[11], 0);
@@ -80,23 +93,48 @@ TEST_F(SystemParametersTest, EncodeKeepsWhatTheLayoutDoesNotDescribe) {
     EXPECT_EQ(block[212 + 15], 0x0F);
     EXPECT_EQ(block[210], 0xFD);
     EXPECT_EQ(block[211], 0x00);
+    // created_day (148) is kept through every save, as are the bytes nothing describes.
     for (int k = 69; k < 150; ++k) ASSERT_EQ(block[static_cast<size_t>(k)], before[static_cast<size_t>(k)]) << k;
     for (int k = 232; k < 512; ++k) ASSERT_EQ(block[static_cast<size_t>(k)], before[static_cast<size_t>(k)]) << k;
 
-    // Decoding the block gives everything back, the negative holiday included.
-    reset_system_parameters();
-    ParameterStrings strings;
-    decode_parameter_block(block, strings, true);
-    EXPECT_EQ(strings, sample_strings());
-    EXPECT_EQ(std::memcmp(&colour_scheme, &colour_defaults, sizeof colour_scheme), 0);
-    EXPECT_EQ(holiday_table.day[8], -300);
-    EXPECT_EQ(init_mark, 253);
+    // Decoding the block gives everything back, the negative holiday included, and a
+    // record encoded into the block it was decoded from changes no byte.
+    SystemParameters expected = sample_parameters();
+    expected.created_day = get_signed_word(before, 148);
+    EXPECT_EQ(decode_parameters(block), expected);
+    const Block encoded = block;
+    encode_parameters(decode_parameters(block), block);
+    EXPECT_EQ(block, encoded);
+}
 
-    // Without strings only the words are decoded.
-    ParameterStrings untouched;
-    untouched[0] = "kept";
-    decode_parameter_block(block, untouched, false);
-    EXPECT_EQ(untouched[0], "kept");
+// The codec touches nothing but its arguments: decoding a file does not load it, and
+// encoding writes the record given, whatever the program holds.
+TEST_F(SystemParametersTest, TheCodecLeavesTheProgramStateAlone) {
+    program().parameters.colour_scheme = mono_defaults;
+    program().parameters.holidays.day[0] = 17167;
+    program().parameters.init_mark = 7;
+    const ProgramState before = program();
+    Block block{};
+    encode_parameters(sample_parameters(), block);
+    const SystemParameters decoded = decode_parameters(block);
+    EXPECT_EQ(decoded.colour_scheme, colour_defaults);
+    EXPECT_EQ(decoded.holidays.day[0], 3654);
+    EXPECT_EQ(decoded.init_mark, init_mark_value);
+    EXPECT_EQ(program().parameters, before.parameters);
+    // Only what the record says is written: the mark too.
+    SystemParameters unmarked = sample_parameters();
+    unmarked.init_mark = 0;
+    encode_parameters(unmarked, block);
+    EXPECT_EQ(get_unsigned_word(block, 210), 0);
+}
+
+// A parameter file with the given Christmas and New Year's Day entries.
+void write_parameters(const std::string& path, int new_year, int christmas, size_t length = 512) {
+    SystemParameters p = sample_parameters();
+    p.holidays.day = {static_cast<int16_t>(new_year), 0, 0, 0, 0, 0, 0, static_cast<int16_t>(christmas), 0, 0};
+    Block block{};
+    encode_parameters(p, block);
+    write_file(path, std::vector<uint8_t>(block.begin(), block.begin() + static_cast<long>(length)));
 }
 
 TEST_F(SystemParametersTest, SaveWritesOnlyAnExistingFileAndKeepsItsPermissions) {
@@ -105,7 +143,7 @@ TEST_F(SystemParametersTest, SaveWritesOnlyAnExistingFileAndKeepsItsPermissions)
     EXPECT_NE(::access("SYSPARMS.IDX", F_OK), 0);
     write_file(dir.file("SYSPARMS.IDX"), std::string(600, 'x'));
     ASSERT_EQ(::chmod(dir.file("SYSPARMS.IDX").c_str(), 0600), 0);
-    encode_parameter_block(block, sample_strings());
+    encode_parameters(sample_parameters(), block);
     EXPECT_EQ(save_parameter_block(block), 0);
     const std::string bytes = read_file(dir.file("SYSPARMS.IDX"));
     ASSERT_EQ(bytes.size(), 600u);
@@ -125,7 +163,7 @@ TEST_F(SystemParametersTest, SaveWritesOnlyAnExistingFileAndKeepsItsPermissions)
 // write, leaves the parameters as they were.
 TEST_F(SystemParametersTest, ASaveCutShortLeavesTheOldFile) {
     Block old{};
-    encode_parameter_block(old, sample_strings());
+    encode_parameters(sample_parameters(), old);
     write_file(dir.file("SYSPARMS.IDX"), std::vector<uint8_t>(old.begin(), old.end()));
     ASSERT_EQ(::chmod(dir.file("SYSPARMS.IDX").c_str(), 0600), 0);
     Block changed = old;
@@ -160,16 +198,6 @@ TEST_F(SystemParametersTest, ReadingTheFileTellsMissingFromEmpty) {
     EXPECT_EQ(block[100], 7);   // past a short file's end the block stays as it was
 }
 
-// A parameter file with the given Christmas and New Year's Day entries.
-void write_parameters(const std::string& path, int new_year, int christmas, size_t length = 512) {
-    Block block{};
-    colour_scheme = colour_defaults;
-    holiday_table.day = {static_cast<int16_t>(new_year), 0, 0, 0, 0, 0, 0, static_cast<int16_t>(christmas), 0, 0};
-    encode_parameter_block(block, sample_strings());
-    write_file(path, std::vector<uint8_t>(block.begin(), block.begin() + static_cast<long>(length)));
-    reset_system_parameters();
-}
-
 TEST_F(SystemParametersTest, OutdatedHolidaysAreTested) {
     const int16_t today = 17158;   // 12/22/26
     struct Case {
@@ -186,9 +214,10 @@ TEST_F(SystemParametersTest, OutdatedHolidaysAreTested) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        holiday_table.day[0] = static_cast<int16_t>(c.new_year);
-        holiday_table.day[7] = static_cast<int16_t>(c.christmas);
-        EXPECT_EQ(holidays_outdated(today), c.warns);
+        HolidayTable holidays{};
+        holidays.day[0] = static_cast<int16_t>(c.new_year);
+        holidays.day[7] = static_cast<int16_t>(c.christmas);
+        EXPECT_EQ(holidays_outdated(holidays, today), c.warns);
     }
 }
 
@@ -197,14 +226,19 @@ TEST_F(SystemParametersTest, LoaderReadsTheFileAndWarns) {
     write_parameters(dir.file("SYSPARMS.IDX"), 16806, 17161);
     // The library help file is opened for the warning and the module's is restored.
     write_file(dir.file("QORLIB.MSG"), std::vector<uint8_t>(512, 0));
-    help_file_name = "ZADERE1.DAZ";
+    program().help_file_name = "ZADERE1.DAZ";
     load_system_parameters();
-    EXPECT_EQ(data_path, "C:\\QOR\\DATA\\");
-    EXPECT_EQ(graphics_board, "EGA");
-    EXPECT_EQ(holiday_table.day[7], 17161);
-    EXPECT_EQ(colour_scheme.help_text_fg, 14);
-    EXPECT_EQ(help_file_name, "ZADERE1.DAZ");
-    EXPECT_EQ(help_handle, -1);   // ZADERE1.DAZ does not exist here
+    // The whole record, as the file holds it.
+    const std::string bytes = read_file(dir.file("SYSPARMS.IDX"));
+    Block file{};
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+    EXPECT_EQ(program().parameters, decode_parameters(file));
+    EXPECT_EQ(program().parameters.data_path, "C:\\QOR\\DATA");
+    EXPECT_EQ(program().parameters.graphics_board, "EGA");
+    EXPECT_EQ(program().parameters.holidays.day[7], 17161);
+    EXPECT_EQ(program().parameters.colour_scheme.help_text_fg, 14);
+    EXPECT_EQ(program().help_file_name, "ZADERE1.DAZ");
+    EXPECT_EQ(program().help_handle, -1);   // ZADERE1.DAZ does not exist here
 }
 
 TEST_F(SystemParametersTest, ShortEmptyAndMissingFilesLoadWhatIsThere) {
@@ -217,18 +251,18 @@ TEST_F(SystemParametersTest, ShortEmptyAndMissingFilesLoadWhatIsThere) {
     constexpr Case cases[] = {
         {"missing", SIZE_MAX, "", 0},
         {"empty", 0, "", 0},
-        {"only the texts", 69, "C:\\QOR\\DATA\\", 0},   // the bytes read decode as they stand
-        {"up to the colours", 152, "C:\\QOR\\DATA\\", 7},
+        {"only the texts", 69, "C:\\QOR\\DATA", 0},   // the bytes read decode as they stand
+        {"up to the colours", 152, "C:\\QOR\\DATA", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink(dir.file("SYSPARMS.IDX").c_str());
         if (c.length != SIZE_MAX) write_parameters(dir.file("SYSPARMS.IDX"), 0, 0, c.length);
-        reset_system_parameters();
+        program() = ProgramState{};
         ::setenv("QOR_TODAY", "12/22/2026", 1);
         load_system_parameters();   // a short file has no holidays: the warning finds no file to show
-        EXPECT_EQ(data_path, c.data_path);
-        EXPECT_EQ(colour_scheme.screen_fg, c.screen_fg);
+        EXPECT_EQ(program().parameters.data_path, c.data_path);
+        EXPECT_EQ(program().parameters.colour_scheme.screen_fg, c.screen_fg);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "common/forms/edit_state.h"
 
-#include "common/files/calendar.h"
+#include "common/program_settings.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 namespace {
 
 struct DateRulesTest : ::testing::Test {
-    void SetUp() override { std::strcpy(date_format, "MDY/"); }
-    void TearDown() override { std::strcpy(date_format, "MDY/"); }
+    void SetUp() override { program() = ProgramState{}; }
+    void TearDown() override { program() = ProgramState{}; }
 };
 
 struct DateCase {
@@ -83,7 +83,7 @@ TEST_F(DateRulesTest, TypedDigitsCorrectTheRestOfTheDate) {
 }
 
 TEST_F(DateRulesTest, GroupsFollowTheDateFormat) {
-    std::strcpy(date_format, "DMY.");
+    std::strcpy(program().date_format, "DMY.");
     char mask[9];
     date_mask(mask);
     EXPECT_STREQ(mask, "DD.MM.YY");
@@ -108,7 +108,7 @@ TEST_F(DateRulesTest, GroupsFollowTheDateFormat) {
         EXPECT_EQ(check_key(c.position, &key, 'D', "", text), c.result);
         EXPECT_STREQ(text, c.after);
     }
-    std::strcpy(date_format, "YMD-");
+    std::strcpy(program().date_format, "YMD-");
     date_mask(mask);
     EXPECT_STREQ(mask, "YY-MM-DD");
 }
@@ -297,23 +297,6 @@ TEST(EditStateTest, MovementsReportLeavingTheField) {
     State st('D', 9, "01/31/88", 3, "MM/DD/YY");
     back_left(st.s);   // Backspace after a literal lands on the digit before it
     EXPECT_EQ(st.s.position, 1);
-}
-
-TEST(EditStateTest, TwoDigitYearsFollowTheCalendarWindow) {
-    struct Case {
-        int yy, year;
-        bool leap;
-    };
-    constexpr Case cases[] = {
-        {0, 2000, true}, {1, 2001, false}, {24, 2024, true}, {69, 2069, false},
-        {70, 1970, false}, {88, 1988, true}, {99, 1999, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.yy);
-        EXPECT_EQ(two_digit_year(c.yy), c.year);
-        EXPECT_EQ(is_leap_year(c.year), c.leap);
-    }
-    EXPECT_FALSE(is_leap_year(1900));
 }
 
 }  // namespace

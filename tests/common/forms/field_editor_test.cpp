@@ -5,6 +5,7 @@
 #include "common/help/help_viewer.h"
 #include "common/host/host.h"
 #include "common/host/snapshot.h"
+#include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 #include "tests/support/test_support.h"
 #include "tools/msgc/message_compiler.h"
@@ -52,12 +53,12 @@ struct FieldEditorTest : ::testing::Test {
     static constexpr int row = 5, column = 20;
 
     void SetUp() override {
-        colour_scheme = colour_defaults;
-        std::strcpy(date_format, "MDY/");
+        program().parameters.colour_scheme = colour_defaults;
+        std::strcpy(program().date_format, "MDY/");
     }
     void TearDown() override {
         free_field_buffers(&f, 1);
-        reset_system_parameters();
+        program() = ProgramState{};
     }
     void define(const Field& d) {
         free_field_buffers(&f, 1);
@@ -261,7 +262,7 @@ TEST_F(FieldEditorTest, AnEmptyDateFieldShowsItsMask) {
     EXPECT_STREQ(field_mask(f), "MM/DD/YY");
     EXPECT_EQ(f.mask[0], '\0');   // the table's own mask is left as it was
     // The mask built at the first edit stays, even when the date format changes.
-    std::strcpy(date_format, "DMY.");
+    std::strcpy(program().date_format, "DMY.");
     EXPECT_STREQ(field_mask(f), "MM/DD/YY");
 }
 
@@ -328,7 +329,7 @@ TEST_F(FieldEditorTest, F1ShowsTheFieldsHelpAndTheEditGoesOn) {
     m.title = "Field Help";
     m.lines = {"What to type here."};
     write_file(dir.file("HELP.MSG"), build_message_file({m}));
-    help_file_name = dir.file("HELP.MSG");
+    program().help_file_name = dir.file("HELP.MSG");
     ASSERT_GE(show_help(0), 0);
     const Edited e = edit({'A', 10}, "F1 @snap:help Esc @snap:back ab Enter");
     show_help(-1);

@@ -40,12 +40,11 @@ struct GraphicFieldTest : ::testing::Test {
 
     void SetUp() override {
         use_role_colours(label, background, data, selection);
-        std::strcpy(date_format, "MDY/");
+        std::strcpy(program().date_format, "MDY/");
     }
     void TearDown() override {
         graphics_reset_for_tests();
-        reset_system_parameters();
-        colour_display = 0;
+        program() = ProgramState{};
     }
     void start(const std::string& keys, int board = 5, int colour = 1, int memory_kb = 256) {
         std::filesystem::remove(snaps.file("events.log"));
@@ -185,7 +184,7 @@ TEST_F(GraphicFieldTest, FieldRectangleAndColoursOfEachStyle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start("", c.board, c.colour, c.memory_kb);
-        colour_display = c.colour_flag;
+        program().colour_display = c.colour_flag;
         show_graphic_field(column, c.row, c.style, 4, "", "WWWW");
         const int x0 = 8 * column, x1 = 8 * column + 32;
         EXPECT_EQ(pixel(x0, c.top), c.bg);
@@ -205,7 +204,7 @@ TEST_F(GraphicFieldTest, FieldRectangleAndColoursOfEachStyle) {
         EXPECT_GT(lit, 20);
         for (int x = x0; x <= x1; ++x) EXPECT_NE(pixel(x, c.bottom), c.fg);
     }
-    colour_display = 1;
+    program().colour_display = 1;
 }
 
 TEST_F(GraphicFieldTest, CursorIsALineUnderTheCell) {
@@ -228,7 +227,7 @@ TEST_F(GraphicFieldTest, F1ShowsTheHelpListAndTheEditGoesOn) {
     m.title = "Days";
     m.lines = {"Type the number of days.", "Press Esc to go back."};
     write_file(dir.file("HELP.MSG"), build_message_file({m}));
-    help_file_name = dir.file("HELP.MSG");
+    program().help_file_name = dir.file("HELP.MSG");
     start("F1 @snap:help Esc @snap:back 42 Enter");
     const std::vector<uint8_t> before = video().surface.pixels;
     char text[6] = "";

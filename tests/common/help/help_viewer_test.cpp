@@ -7,6 +7,7 @@
 #include "common/host/cp437.h"
 #include "common/host/host.h"
 #include "common/host/snapshot.h"
+#include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 #include "tests/support/test_support.h"
 #include "tools/msgc/message_compiler.h"
@@ -32,7 +33,7 @@ struct HelpViewerTest : ::testing::Test {
     ScratchDir dir;
     ScratchDir snaps;
     void SetUp() override {
-        colour_scheme = colour_defaults;
+        program().parameters.colour_scheme = colour_defaults;
         const std::vector<MessageSource> messages = {
             message(1, 5, 16, 10, 60, 25, "Three Pages"),  // 10 lines a page
             message(2, 3, 8, 10, 13, 1),                   // inner width 2: margin 1
@@ -41,11 +42,11 @@ struct HelpViewerTest : ::testing::Test {
             message(64, 1, 4, 0, 30, 1, "First Of Block Two"),
         };
         write_file(dir.file("HELP.MSG"), build_message_file(messages));
-        help_file_name = dir.file("HELP.MSG");
+        program().help_file_name = dir.file("HELP.MSG");
     }
     void TearDown() override {
         show_help(-1);
-        reset_system_parameters();
+        program() = ProgramState{};
     }
     // Fills the screen with a pattern so that restoring can be checked.
     static void pattern() {
@@ -101,7 +102,7 @@ TEST_F(HelpViewerTest, PagesForwardAndBackAndRestoresTheScreen) {
 }
 
 TEST_F(HelpViewerTest, MessageGeometryAndIndexBlocks) {
-    const int h = dos_open(help_file_name.c_str(), dos_read_only);
+    const int h = dos_open(program().help_file_name.c_str(), dos_read_only);
     ASSERT_GE(h, 0);
     MessageGeometry g;
     MessageLines lines;
@@ -144,7 +145,7 @@ TEST_F(HelpViewerTest, NarrowWindowsAndHeaderOnlyMessages) {
 
 TEST_F(HelpViewerTest, NothingHappensWithoutAFile) {
     start_headless("", snaps.path);
-    help_file_name = dir.file("MISSING.MSG");
+    program().help_file_name = dir.file("MISSING.MSG");
     EXPECT_EQ(show_help(0), -1);
     show_help(1);   // with no keys in the script a wait would end the test program
     EXPECT_EQ(show_help(-1), -1);

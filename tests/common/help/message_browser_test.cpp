@@ -50,12 +50,12 @@ struct MessageBrowserTest : ::testing::Test {
     static constexpr int line_colour = 12, hint_colour = 15, background = 1;
 
     void SetUp() override {
-        colour_scheme = colour_defaults;
-        colour_scheme.screen_fg = hint_colour;
-        colour_scheme.screen_bg = background;
-        colour_scheme.plot_data = 14;
-        colour_scheme.plot_selection = line_colour;
-        colour_display = 1;
+        program().parameters.colour_scheme = colour_defaults;
+        program().parameters.colour_scheme.screen_fg = hint_colour;
+        program().parameters.colour_scheme.screen_bg = background;
+        program().parameters.colour_scheme.plot_data = 14;
+        program().parameters.colour_scheme.plot_selection = line_colour;
+        program().colour_display = 1;
         const std::vector<MessageSource> messages = {
             message(10, 2, 5, 2, 30, {"ten one", "ten two", "ten three (not shown: one page only)"}),
             message(20, 8, 11, 2, 30, {"twenty one"}),
@@ -65,12 +65,11 @@ struct MessageBrowserTest : ::testing::Test {
             message(42, 2, 10, 2, 50, {"forty-two", "the pages of one pick"}),
         };
         write_file(dir.file("HELP.MSG"), build_message_file(messages));
-        help_file_name = dir.file("HELP.MSG");
+        program().help_file_name = dir.file("HELP.MSG");
     }
     void TearDown() override {
         graphics_reset_for_tests();
-        reset_system_parameters();
-        colour_display = 0;
+        program() = ProgramState{};
     }
     // The screen the browser works over: a pattern in colours it never uses itself.
     void start(const std::string& keys) {
@@ -227,7 +226,7 @@ TEST_F(MessageBrowserTest, AListWithNothingToShowEndsAtOnce) {
 
 TEST_F(MessageBrowserTest, WithoutTheHelpFileNothingIsShown) {
     start("Esc");
-    help_file_name = dir.file("MISSING.MSG");
+    program().help_file_name = dir.file("MISSING.MSG");
     const std::vector<uint8_t> before = surface();
     const int16_t list[] = {10};
     EXPECT_EQ(browse_messages(list, 1, browse_plain, "Hint"), -1);

@@ -4,6 +4,7 @@
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
 #include "common/print/printer.h"
+#include "common/program_settings.h"
 #include "tests/common/print/printer_capture.h"
 
 #include <cstdio>
@@ -257,19 +258,19 @@ TEST(DateAxis, TheFirstTickFollowsTheWeekdayOfTheFirstDay) {
         {"Friday", a_wednesday + 2, 6},  {"Saturday", a_wednesday + 3, 4}, {"Monday", a_wednesday - 2, 4},
         {"a holiday on a Wednesday", a_wednesday, 4},
     };
-    const HolidayTable saved = holiday_table;
+    const HolidayTable saved = program().parameters.holidays;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        if (std::string(c.id).find("holiday") != std::string::npos) holiday_table.day[7] = c.day;
+        if (std::string(c.id).find("holiday") != std::string::npos) program().parameters.holidays.day[7] = c.day;
         PrinterCapture cap("OTH");
         print_date_axis(c.day);
         EXPECT_EQ(cap.bytes(), oth_band(axis_cells(c.start)) + "\r\n");
-        holiday_table = saved;
+        program().parameters.holidays = saved;
     }
 }
 
 TEST(MonthLetters, ColumnsAreRealArithmeticAndAMonthIsSkippedForFifteenDays) {
-    std::snprintf(date_format, sizeof date_format, "MDY/");
+    std::snprintf(program().date_format, sizeof program().date_format, "MDY/");
     std::vector<int16_t> dates(264, date_to_day("01/05/26"));
     for (size_t r = 40; r < 264; ++r) dates[r] = date_to_day("02/02/26");
     // March starts within 15 days of February: its letter goes where the look resumes,

@@ -3,6 +3,7 @@
 
 #include "common/files/system_parameters.h"
 #include "common/host/printer_port.h"
+#include "common/program_settings.h"
 #include "tests/support/test_support.h"
 
 #include <cstdlib>
@@ -11,15 +12,15 @@
 struct PrinterCapture {
     ScratchDir dir;
     std::string saved_code;
-    explicit PrinterCapture(const std::string& code) : saved_code(printer_code) {
+    explicit PrinterCapture(const std::string& code) : saved_code(program().parameters.printer_code) {
         host_printer_close_all();
         setenv("QOR_LPT1", dir.file("LPT1.PRN").c_str(), 1);
-        printer_code = code;
+        program().parameters.printer_code = code;
     }
     ~PrinterCapture() {
         host_printer_close_all();
         unsetenv("QOR_LPT1");
-        printer_code = saved_code;
+        program().parameters.printer_code = saved_code;
     }
     PrinterCapture(const PrinterCapture&) = delete;
     PrinterCapture& operator=(const PrinterCapture&) = delete;

@@ -2,6 +2,7 @@
 
 #include "common/files/system_parameters.h"
 #include "common/host/host.h"
+#include "common/program_settings.h"
 #include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 #include "tests/support/test_support.h"
@@ -39,8 +40,8 @@ TEST(TextFilterTest, EachBitCleansInItsTurn) {
 constexpr const char* column_items[4] = {" Alpha ", " Beta  ", " Bravo ", " Gamma "};
 
 struct MenuTest : ::testing::Test {
-    void SetUp() override { colour_scheme = colour_defaults; }
-    void TearDown() override { reset_system_parameters(); }
+    void SetUp() override { program().parameters.colour_scheme = colour_defaults; }
+    void TearDown() override { program() = ProgramState{}; }
     static Menu column_menu() {
         Menu m;
         m.row = 5;
@@ -86,7 +87,7 @@ TEST_F(MenuTest, AColumnMenuChoosesByKeysAndLetters) {
         EXPECT_EQ(r.left, 8);
         EXPECT_EQ(r.right, 18);
         if (c.chosen >= 0) {
-            EXPECT_EQ(attr(5 + c.chosen, 10), text_attribute(colour_scheme.menu_bold_fg + 16, colour_scheme.menu_bold_bg));
+            EXPECT_EQ(attr(5 + c.chosen, 10), text_attribute(program().parameters.colour_scheme.menu_bold_fg + 16, program().parameters.colour_scheme.menu_bold_bg));
         }
     }
 }

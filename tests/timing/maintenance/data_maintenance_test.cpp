@@ -46,25 +46,26 @@ struct DataMaintenanceTest : ::testing::Test {
         std::filesystem::create_directory(data_dir());
         std::filesystem::copy_file(bin_path("ZADERE1.DAZ"), dir.file("ZADERE1.DAZ"));
         std::filesystem::copy_file(bin_path("QORLIB.MSG"), dir.file("QORLIB.MSG"));
-        std::strcpy(date_format, "MDY/");
-        colour_scheme = colour_defaults;
-        holiday_table = HolidayTable{};
-        holiday_table.day = {16438, 0, 0, 0, 0, 0, thanksgiving, christmas, 0, 0};
+        // The parameters of the installation, which this process takes as its own too.
+        program() = ProgramState{};
+        SystemParameters& p = program().parameters;
+        p.data_path = "C:\\DATA";
+        p.colour_scheme = colour_defaults;
+        p.init_mark = init_mark_value;
+        p.holidays.day = {16438, 0, 0, 0, 0, 0, thanksgiving, christmas, 0, 0};
         Block block{};
-        ParameterStrings strings;
-        strings[0] = "C:\\DATA";
-        encode_parameter_block(block, strings);
+        encode_parameters(p, block);
         write_file(dir.file("SYSPARMS.IDX"), std::vector<uint8_t>(block.begin(), block.end()));
         write_history();
     }
     void TearDown() override {
         host_fail_nth_write(0);
-        reset_system_parameters();
+        program() = ProgramState{};
     }
     void write_history() const {
         HistoryImage image(first_friday, last_entered, -1);
         for (int16_t d = first_data_day; d <= last_entered; ++d)
-            if (is_trading_day(d)) image.put(d, stored_day(d));
+            if (is_trading_day(d, program().parameters.holidays)) image.put(d, stored_day(d));
         image.write(history());
     }
 
@@ -101,7 +102,7 @@ struct DataMaintenanceTest : ::testing::Test {
         DayRecord record;
     };
     Stored stored(int16_t day) const {
-        data_path = data_dir() + "\\";
+        program().parameters.data_path = data_dir() + "\\";
         Stored s;
         int16_t count = 0;
         const int h = open_history(&s.first_date, &s.last_date, &count);
@@ -407,8 +408,8 @@ TEST_F(DataMaintenanceTest, AHistoryThatCannotBeOpenedShowsMessageOne) {
 struct WriteFailureTest : DataMaintenanceTest {
     void SetUp() override {
         DataMaintenanceTest::SetUp();
-        data_path = data_dir() + "\\";
-        end_date = end_day;
+        program().parameters.data_path = data_dir() + "\\";
+        program().end_date = end_day;
     }
 };
 

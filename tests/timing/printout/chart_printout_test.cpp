@@ -181,23 +181,22 @@ TEST_F(ChartPrintoutTest, ACommandSinkGetsThePrintout) {
 struct ChartPrintoutInProcessTest : ChartPrintoutTest {
     void SetUp() override {
         ChartPrintoutTest::SetUp();
-        reset_system_parameters();
-        std::snprintf(date_format, sizeof date_format, "MDY/");
-        data_path = dir.file("QOR/DATA") + "\\";
-        end_date = demo_today;
+        program() = ProgramState{};
+        program().parameters.data_path = dir.file("QOR/DATA") + "\\";
+        program().end_date = demo_today;
         setenv("QOR_LPT1", dir.file("LPT1.PRN").c_str(), 1);
         start_headless("");
     }
     void TearDown() override {
         host_printer_close_all();
         unsetenv("QOR_LPT1");
-        reset_system_parameters();
+        program() = ProgramState{};
         host_reset_for_tests();
     }
 };
 
 TEST_F(ChartPrintoutInProcessTest, EscBetweenGraphsSkipsTheRestButEjectsThePage) {
-    printer_code = "HPL";
+    program().parameters.printer_code = "HPL";
     // The keyboard is looked at once before each graph, and a key other than Esc is
     // dropped: three keys typed ahead, then Esc, stop the printout after graph 2.
     for (int key : {int{'a'}, int{' '}, 13}) host_type_ahead(KeyEvent{static_cast<uint16_t>(key), 0});
@@ -214,7 +213,7 @@ TEST_F(ChartPrintoutInProcessTest, EscBetweenGraphsSkipsTheRestButEjectsThePage)
 }
 
 TEST_F(ChartPrintoutInProcessTest, EscAfterGraph2OnADotMatrixPrinter) {
-    printer_code = "OTH";
+    program().parameters.printer_code = "OTH";
     for (int key : {int{'a'}, int{'b'}, int{'c'}, 27}) host_type_ahead(KeyEvent{static_cast<uint16_t>(key), 0});
     EXPECT_EQ(chart_printout(), 0);
     const std::string got = read_file(dir.file("LPT1.PRN"));
@@ -223,19 +222,34 @@ TEST_F(ChartPrintoutInProcessTest, EscAfterGraph2OnADotMatrixPrinter) {
     EXPECT_EQ(got.substr(got.size() - 4), "\f\x12" + esc("2"));
 }
 
+// The printout decides its printer kind from the code and changes no parameter: an
+// unknown code prints as "OTH" and stays as the file has it.
+TEST_F(ChartPrintoutInProcessTest, AnUnknownPrinterCodePrintsAsOthAndIsLeftAsItWas) {
+    program().parameters.printer_code = "OTH";
+    EXPECT_EQ(chart_printout(), 0);
+    const std::string oth = read_file(dir.file("LPT1.PRN"));
+    host_printer_close_all();
+    std::filesystem::remove(dir.file("LPT1.PRN"));
+    program().parameters.printer_code = "XYZ";
+    const SystemParameters before = program().parameters;
+    EXPECT_EQ(chart_printout(), 0);
+    EXPECT_EQ(program().parameters, before);
+    EXPECT_EQ(read_file(dir.file("LPT1.PRN")), oth);
+}
+
 TEST_F(ChartPrintoutInProcessTest, AMissingHistoryPrintsNothing) {
-    data_path = dir.file("nowhere") + "\\";
-    printer_code = "OTH";
+    program().parameters.data_path = dir.file("nowhere") + "\\";
+    program().parameters.printer_code = "OTH";
     EXPECT_EQ(chart_printout(), -1);
     EXPECT_EQ(read_file(dir.file("LPT1.PRN")), "");
     // "HPL" gets its page set-up from the printer check, before the load.
-    printer_code = "HPL";
+    program().parameters.printer_code = "HPL";
     EXPECT_EQ(chart_printout(), -1);
     EXPECT_EQ(read_file(dir.file("LPT1.PRN")), esc("&l60fl2E"));
-    printer_code = "OTH";
+    program().parameters.printer_code = "OTH";
     // An end date before the history: silent, nothing printed.
-    data_path = dir.file("QOR/DATA") + "\\";
-    end_date = date_to_day("01/02/90");
+    program().parameters.data_path = dir.file("QOR/DATA") + "\\";
+    program().end_date = date_to_day("01/02/90");
     EXPECT_EQ(chart_printout(), -2);
     EXPECT_EQ(read_file(dir.file("LPT1.PRN")), "");
 }

@@ -5,6 +5,7 @@
 #include "common/files/calendar.h"
 #include "common/graphics/drawing.h"
 #include "common/host/screen_image.h"
+#include "common/program_settings.h"
 #include "tests/timing/screen/screen_fixture.h"
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
@@ -362,10 +363,10 @@ TEST_F(ChartsTest, WholeScreenOfEveryBoardStaysInsideItsAreas) {
         start_board(board);
         // The colours a run has: the defaults, and on a monochrome board the four words
         // the screen forces to 7 on 0.
-        colour_scheme = board == 5 ? colour_defaults : mono_defaults;
+        program().parameters.colour_scheme = board == 5 ? colour_defaults : mono_defaults;
         if (board != 5) {
-            colour_scheme.screen_fg = 7, colour_scheme.screen_bg = 0;
-            colour_scheme.plot_data = 7, colour_scheme.plot_selection = 7;
+            program().parameters.colour_scheme.screen_fg = 7, program().parameters.colour_scheme.screen_bg = 0;
+            program().parameters.colour_scheme.plot_data = 7, program().parameters.colour_scheme.plot_selection = 7;
         }
         fill_market(*ws, 5);
         for (auto& d : ws->day_date) d = static_cast<int16_t>(d + 7 * 2050);  // into 2024 to 2026
@@ -389,7 +390,7 @@ TEST_F(ChartsTest, WholeScreenOfEveryBoardStaysInsideItsAreas) {
         rate_day(*ws, 165, &s.rating);
         draw_rating(s);
 
-        const int lit_colour = board == 5 ? colour_scheme.plot_price : 1;
+        const int lit_colour = board == 5 ? program().parameters.colour_scheme.plot_price : 1;
         if (board == 5) {
             // Left of the readout column, nothing of the price chart's colour strays out of it.
             for (const auto& [x, y] : pixels_of(lit_colour, 0, px(s.cell_height + 1), 483, px(11 * s.chart_unit))) {
@@ -399,7 +400,7 @@ TEST_F(ChartsTest, WholeScreenOfEveryBoardStaysInsideItsAreas) {
         }
         EXPECT_FALSE(pixels_of(lit_colour, 40, px(s.chart_unit), 480, px(11 * s.chart_unit)).empty());
         if (board == 5) {
-            EXPECT_FALSE(pixels_of(colour_scheme.plot_within, 40, panel_top(s), 480, panel_bottom(s)).empty());
+            EXPECT_FALSE(pixels_of(program().parameters.colour_scheme.plot_within, 40, panel_top(s), 480, panel_bottom(s)).empty());
         }
         if (const char* dir = std::getenv("QOR_SCREEN_PICTURES")) {
             const std::string name = std::string(dir) + "/timing_screen_board" + std::to_string(board) + ".png";

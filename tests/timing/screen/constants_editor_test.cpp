@@ -35,14 +35,13 @@ struct ConstantsEditorTest : ::testing::Test {
 
     void SetUp() override {
         use_role_colours(label, background, data, selection);
-        help_file_name = snaps.file("NO-HELP.MSG");
+        program().help_file_name = snaps.file("NO-HELP.MSG");
         s.ws = ws.get();
         s.k = &k;
     }
     void TearDown() override {
         graphics_reset_for_tests();
-        reset_system_parameters();
-        colour_display = 0;
+        program() = ProgramState{};
     }
     // A screen with something on the strip, so that giving it back can be checked.
     // The direction arrow stands on the strip: it is drawn as the screen has it.

@@ -5,6 +5,7 @@
 
 #include "common/files/system_parameters.h"
 #include "common/graphics/modes.h"
+#include "common/program_settings.h"
 #include "tests/common/graphics/graphics_fixture.h"
 #include "tests/timing/engine/engine_fixtures.h"
 #include "timing/screen/screen_state.h"
@@ -27,22 +28,22 @@ struct ScreenTest : GraphicsTest {
 
     void SetUp() override {
         GraphicsTest::SetUp();
-        reset_system_parameters();
+        program() = ProgramState{};
         using namespace screen_colour;
-        colour_scheme.screen_bg = bg;
-        colour_scheme.screen_fg = fg;
-        colour_scheme.plot_data = data;
-        colour_scheme.plot_selection = selection;
-        colour_scheme.plot_price = price;
-        colour_scheme.plot_close = close_tick;
-        colour_scheme.plot_ranges = ranges;
-        colour_scheme.plot_bands = bands;
-        colour_scheme.plot_within = within;
-        colour_scheme.plot_outside = outside;
+        program().parameters.colour_scheme.screen_bg = bg;
+        program().parameters.colour_scheme.screen_fg = fg;
+        program().parameters.colour_scheme.plot_data = data;
+        program().parameters.colour_scheme.plot_selection = selection;
+        program().parameters.colour_scheme.plot_price = price;
+        program().parameters.colour_scheme.plot_close = close_tick;
+        program().parameters.colour_scheme.plot_ranges = ranges;
+        program().parameters.colour_scheme.plot_bands = bands;
+        program().parameters.colour_scheme.plot_within = within;
+        program().parameters.colour_scheme.plot_outside = outside;
         start_board(5);
     }
     void TearDown() override {
-        reset_system_parameters();
+        program() = ProgramState{};
         GraphicsTest::TearDown();
     }
 

@@ -386,7 +386,7 @@ TEST_F(TimingScreenTest, LoadsOfOtherPeriods) {
     const std::string earlier = text_at(snapshot("l"), cursor_date_x, cursor_date_y);
     EXPECT_NE(earlier, start);
     int16_t end = 17157 - 120;  // a Sunday: the period ends on the Monday after it
-    while (day_of_week(end) > day_friday) ++end;
+    while (day_of_week(end, HolidayTable{}) > day_friday) ++end;  // the demo's holidays are of 1990
     EXPECT_EQ(earlier, day_to_text(end));
     EXPECT_EQ(text_at(snapshot("lr"), cursor_date_x, cursor_date_y), start);
 }
@@ -414,7 +414,7 @@ TEST_F(TimingScreenTest, CtrlRightOnAQuietMarketComesBackToItsDay) {
         "date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,"
         "djia_high,djia_low,djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low,sp_close\n";
     for (int16_t d = 17157 - 600; d <= 17157; ++d) {
-        if (day_of_week(d) > day_friday) continue;
+        if (is_weekend(d)) continue;
         csv += std::string(day_to_text(d)) +
                ",1000,1000,500,40,40,400000,400000,100000,40100,39900,40000,19100,18900,19000,5610,5590,5600\n";
     }
@@ -437,16 +437,15 @@ TEST_F(TimingScreenTest, CtrlRightOnAQuietMarketComesBackToItsDay) {
 struct TimingScreenInProcessTest : TimingScreenTest {
     void SetUp() override {
         TimingScreenTest::SetUp();
-        reset_system_parameters();
-        std::snprintf(date_format, sizeof date_format, "MDY/");
-        data_path = dir.file("QOR/DATA") + "\\";
-        help_file_name = dir.file("ZADERE1.DAZ");
-        end_date = demo_today;
-        text_mode = 3;
+        program() = ProgramState{};
+        program().parameters.data_path = dir.file("QOR/DATA") + "\\";
+        program().help_file_name = dir.file("ZADERE1.DAZ");
+        program().end_date = demo_today;
+        program().text_mode = 3;
         graphics_reset_for_tests();
     }
     void TearDown() override {
-        reset_system_parameters();
+        program() = ProgramState{};
         graphics_reset_for_tests();
         host_reset_for_tests();
     }
@@ -455,19 +454,19 @@ struct TimingScreenInProcessTest : TimingScreenTest {
 TEST_F(TimingScreenInProcessTest, AMonochromeDisplayDrawsInColour7On0AndKeepsTheStoredColours) {
     // Colour 2 is dark on the monochrome display (only planes 0 and 2 show): left as it
     // is, the title and the readouts would not be seen.
-    colour_scheme = colour_defaults;
-    colour_scheme.screen_fg = 2;
-    colour_scheme.screen_bg = 1;
-    colour_scheme.plot_data = 2;
-    colour_scheme.plot_selection = 2;
-    const ColourScheme stored = colour_scheme;
-    board_code = 3;
-    colour_display = 0;
+    program().parameters.colour_scheme = colour_defaults;
+    program().parameters.colour_scheme.screen_fg = 2;
+    program().parameters.colour_scheme.screen_bg = 1;
+    program().parameters.colour_scheme.plot_data = 2;
+    program().parameters.colour_scheme.plot_selection = 2;
+    const ColourScheme stored = program().parameters.colour_scheme;
+    program().board_code = 3;
+    program().colour_display = 0;
     start_headless("@snap:mono Esc", snaps.path);
     run_timing_screen();
-    EXPECT_EQ(std::memcmp(&colour_scheme, &stored, sizeof stored), 0);
-    EXPECT_EQ(board_code, 3);
-    EXPECT_EQ(colour_display, 0);
+    EXPECT_EQ(std::memcmp(&program().parameters.colour_scheme, &stored, sizeof stored), 0);
+    EXPECT_EQ(program().board_code, 3);
+    EXPECT_EQ(program().colour_display, 0);
     EXPECT_NE(events().find("mode 15"), std::string::npos);
     // Some pixel of the title "Dow Jones ..." (column 4 of row 1, baseline 13) is lit.
     const Picture p = load_png(snaps.file("mono.png"));
