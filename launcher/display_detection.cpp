@@ -1,6 +1,7 @@
 #include "launcher/display_detection.h"
 
 #include "common/graphics/modes.h"
+#include "common/host/host.h"
 #include "common/host/settings.h"
 
 #include <cstring>
@@ -11,13 +12,12 @@ DisplayFacts display_facts;
 
 namespace {
 
-// Whether a window can be opened for the graphics modes: headless shows them in its
-// snapshots.
+// Whether this host has graphics to show: a display that shows them (headless in its
+// snapshots), or a desktop for their window.  The user's QOR_GRAPHICS chooses where
+// they go, not what the computer has.
 bool window_reachable() {
-    const std::string display = host_setting("QOR_DISPLAY");
-    if (display == "window" || display == "headless") return true;
-    if (display == "terminal") return !host_setting("DISPLAY").empty() || !host_setting("WAYLAND_DISPLAY").empty();
-    return !host_setting("DISPLAY").empty() || !host_setting("WAYLAND_DISPLAY").empty();
+    const GraphicsPlace place = host_graphics_place({.heed_choice = false, .ask_terminal = false});
+    return place == GraphicsPlace::display || place == GraphicsPlace::window;
 }
 
 }  // namespace
