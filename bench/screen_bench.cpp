@@ -41,8 +41,6 @@ struct Replay {
 };
 Replay replay;
 
-int bench_open() { return 0; }
-void bench_present(const VideoState&) {}
 bool bench_next_key(KeyEvent* key, int wait_ms) {
     if (wait_ms == 0) return false;
     const Clock::time_point now = Clock::now();
@@ -53,12 +51,7 @@ bool bench_next_key(KeyEvent* key, int wait_ms) {
     replay.given = Clock::now();
     return true;
 }
-void bench_tone(int, int) {}
-void bench_mode_changed(const VideoState&) {}
-void bench_snapshot(const VideoState&, const char*) {}
-void bench_close() {}
-const Backend bench_backend = {"bench",    bench_open,         bench_present,  bench_next_key, bench_tone,
-                               bench_mode_changed, bench_snapshot, bench_close, true};
+const Backend bench_backend = {.next_key = bench_next_key, .shows_graphics = true};
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -68,11 +61,7 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void prepare_process(const std::string& folder) {
-    static bool registered = false;
-    if (!registered) {
-        host_register_backend(&bench_backend);
-        registered = true;
-    }
+    host_install_backends({.display_named = [](const std::string&) { return &bench_backend; }});
     prepare_screen_run("bench", folder, static_cast<int16_t>(history_end + 1));
 }
 

@@ -33,26 +33,18 @@ constexpr int16_t history_end = 17157;  // 12/21/2026
 std::vector<ScreenImage> frames;
 int keys_given = 0;
 
-int capture_open() { return 0; }
-void capture_present(const VideoState&) {}
 bool capture_next_key(KeyEvent* key, int wait_ms) {
     if (wait_ms == 0) return false;
     if (shows_graphics(video())) frames.push_back(surface_image(video()));
     *key = keys_given++ == 0 ? KeyEvent{75, 1} : KeyEvent{27, 0};
     return true;
 }
-void capture_tone(int, int) {}
-void capture_mode_changed(const VideoState&) {}
-void capture_snapshot(const VideoState&, const char*) {}
-void capture_close() {}
-const Backend capture_backend = {"capture",      capture_open,         capture_present,  capture_next_key,
-                                 capture_tone,   capture_mode_changed, capture_snapshot, capture_close,
-                                 true};
+const Backend capture_backend = {.next_key = capture_next_key, .shows_graphics = true};
 
 const std::vector<ScreenImage>& chart_frames() {
     if (!frames.empty()) return frames;
     const BenchHistory history("qor-bench-sixel", static_cast<int16_t>(history_end - 3 * 365), history_end);
-    host_register_backend(&capture_backend);
+    host_install_backends({.display_named = [](const std::string&) { return &capture_backend; }});
     prepare_screen_run("capture", history.folder, static_cast<int16_t>(history_end + 1));
     run_timing_screen();
     host_reset_for_tests();
@@ -61,7 +53,8 @@ const std::vector<ScreenImage>& chart_frames() {
 }
 
 void BM_SixelChangedFrame(benchmark::State& state) {
-    if (!sixel_available()) {
+    SixelLibrary lib;
+    if (!open_sixel(lib)) {
         state.SkipWithError("libsixel is not installed");
         return;
     }
@@ -74,7 +67,7 @@ void BM_SixelChangedFrame(benchmark::State& state) {
         IndexedPicture picture;
         if (!index_picture(f[n++ % 2], width, width * 3 / 4, &picture)) std::abort();
         if (picture == shown) std::abort();  // the frame changed: it is sent
-        const std::string sixel = encode_sixel(picture);
+        const std::string sixel = encode_sixel(lib, picture);
         if (::write(out, sixel.data(), sixel.size()) != static_cast<ssize_t>(sixel.size())) std::abort();
         bytes += sixel.size();
         shown = std::move(picture);

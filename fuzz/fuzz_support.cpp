@@ -30,7 +30,7 @@ void fresh_headless_screen() {
     static bool registered = false;
     if (!registered) {
         registered = true;
-        host_register_backend(&headless_backend);
+        host_install_backends({.display_named = [](const std::string&) { return &headless_backend; }});
         ::setenv("QOR_DISPLAY", "headless", 1);
         ::unsetenv("QOR_SNAPSHOT_DIR");
         std::string keys;

@@ -1,23 +1,20 @@
 #include "launcher/display_detection.h"
 
 #include "common/graphics/modes.h"
+#include "common/host/host.h"
 #include "common/host/settings.h"
 
 #include <cstring>
 #include <strings.h>
 
-PcDisplay pc_display;
-DisplayFacts display_facts;
-
 namespace {
 
-// Whether a window can be opened for the graphics modes: headless shows them in its
-// snapshots.
+// Whether this host has graphics to show: a display that shows them (headless in its
+// snapshots), or a desktop for their window.  The user's QOR_GRAPHICS chooses where
+// they go, not what the computer has.
 bool window_reachable() {
-    const std::string display = host_setting("QOR_DISPLAY");
-    if (display == "window" || display == "headless") return true;
-    if (display == "terminal") return !host_setting("DISPLAY").empty() || !host_setting("WAYLAND_DISPLAY").empty();
-    return !host_setting("DISPLAY").empty() || !host_setting("WAYLAND_DISPLAY").empty();
+    const GraphicsPlace place = host_graphics_place({.heed_choice = false, .ask_terminal = false});
+    return place == GraphicsPlace::display || place == GraphicsPlace::window;
 }
 
 }  // namespace
@@ -64,38 +61,40 @@ int host_pc_display(int logo_mode, bool terminal_colours, PcDisplay* out, std::s
     return 0;
 }
 
-int ega_vga_info(int* memory_code, int* mono_code, int* feature_bits, int* switch_bits) {
+int ega_vga_info(const PcDisplay& hardware, int* memory_code, int* mono_code, int* feature_bits, int* switch_bits) {
     // Without an EGA the information call comes back with the registers as they went in:
     // memory code 10h, which is no memory code.
-    const bool vga = pc_display.vga;  // display combination codes 7 or 8
-    *memory_code = pc_display.ega_vga ? 3 : 0x10;
-    *mono_code = pc_display.ega_vga ? pc_display.mono_code : 0;
+    const bool vga = hardware.vga;  // display combination codes 7 or 8
+    *memory_code = hardware.ega_vga ? 3 : 0x10;
+    *mono_code = hardware.ega_vga ? hardware.mono_code : 0;
     *feature_bits = 0;
-    *switch_bits = pc_display.ega_vga ? (pc_display.mono_code == 0 ? 9 : 11) : 0;
+    *switch_bits = hardware.ega_vga ? (hardware.mono_code == 0 ? 9 : 11) : 0;
     if (*memory_code < 0 || *memory_code > 3 || *mono_code < 0 || *mono_code > 1) return 0;
     if (vga) *mono_code += 10;
     return 1;
 }
 
-int video_ram_present(uint16_t segment, uint16_t offset) {
+int video_ram_present(const PcDisplay& hardware, uint16_t segment, uint16_t offset) {
     (void)offset;  // the adapters' memory answers over its whole window
-    if (segment == 0xB800) return pc_display.memory_b800 ? 1 : 0;
-    if (segment == 0xB000) return pc_display.memory_b000 ? 1 : 0;
+    if (segment == 0xB800) return hardware.memory_b800 ? 1 : 0;
+    if (segment == 0xB000) return hardware.memory_b000 ? 1 : 0;
     return 0;
 }
 
-int hercules_present() {
-    if (!pc_display.hercules) return 0;  // the status port's bit 7 never moves
-    return video_ram_present(0xB000, 0x7FFE) && video_ram_present(0xB000, 0x7FFF) ? 1 : 0;
+int hercules_present(const PcDisplay& hardware) {
+    if (!hardware.hercules) return 0;  // the status port's bit 7 never moves
+    return video_ram_present(hardware, 0xB000, 0x7FFE) && video_ram_present(hardware, 0xB000, 0x7FFF) ? 1 : 0;
 }
 
-void detect_display(int logo_mode) {
-    DisplayFacts& f = display_facts;
+void detect_display(LauncherDisplay& display, int logo_mode) {
+    const PcDisplay& hardware = display.hardware;
+    DisplayFacts& f = display.facts;
     f.adapter_kind = -1;
     f.colour_display = 0;
-    f.video_mode = static_cast<int16_t>(graphics().current_mode != 0 ? graphics().current_mode : pc_display.firmware_mode);
+    const int mode = graphics().current_mode;
+    f.video_mode = static_cast<int16_t>(mode != 0 ? mode : hardware.firmware_mode);
     int memory = 0, mono = 0, features = 0, switches = 0;
-    if (ega_vga_info(&memory, &mono, &features, &switches) == 1) {
+    if (ega_vga_info(hardware, &memory, &mono, &features, &switches) == 1) {
         switch (mono) {
             case 0: f.adapter_kind = 3; f.colour_display = 1; return;
             case 1: f.adapter_kind = 3; f.colour_display = 0; return;
@@ -104,13 +103,13 @@ void detect_display(int logo_mode) {
             default: break;
         }
     }
-    if (video_ram_present(0xB800, 0) && f.video_mode != 7 && logo_mode != 7) {
+    if (video_ram_present(hardware, 0xB800, 0) && f.video_mode != 7 && logo_mode != 7) {
         f.adapter_kind = 2;
         f.colour_display = f.video_mode == 2 ? 0 : 1;
         return;
     }
-    if (video_ram_present(0xB000, 0)) {
+    if (video_ram_present(hardware, 0xB000, 0)) {
         f.colour_display = 0;
-        f.adapter_kind = hercules_present() ? 1 : 0;
+        f.adapter_kind = hercules_present(hardware) ? 1 : 0;
     }
 }

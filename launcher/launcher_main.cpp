@@ -5,7 +5,6 @@
 #include "common/host/programs.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
-#include "launcher/display_detection.h"
 #include "launcher/installation.h"
 
 #include <cstdio>
@@ -16,18 +15,19 @@ int logo_mode_of(int argc, const char* const* argv) {
     return -1;
 }
 
-std::vector<std::string> menu_arguments(int logo_mode) {
+std::vector<std::string> menu_arguments(const LauncherDisplay& display, int logo_mode) {
+    const DisplayFacts& f = display.facts;
     return {std::string("C") + menu_program_name,
             "F",
             std::to_string(logo_mode),
-            std::to_string(display_facts.video_mode),
-            std::to_string(display_facts.adapter_kind),
-            std::to_string(display_facts.colour_display),
+            std::to_string(f.video_mode),
+            std::to_string(f.adapter_kind),
+            std::to_string(f.colour_display),
             std::to_string(menu_fixed_number)};
 }
 
-void prepare_screen(int logo_mode) {
-    DisplayFacts& f = display_facts;
+void prepare_screen(LauncherDisplay& display, int logo_mode) {
+    DisplayFacts& f = display.facts;
     if (is_text_mode(f.video_mode)) {
         // The screen is in this mode already: video memory is taken as it is.
         VideoState& v = video();
@@ -44,7 +44,8 @@ void prepare_screen(int logo_mode) {
 int launcher_main(int argc, const char* const* argv, const std::string& program_dir, bool terminal_colours) {
     const int logo = logo_mode_of(argc, argv);
     std::string why;
-    if (host_pc_display(logo, terminal_colours, &pc_display, &why) < 0) {
+    LauncherDisplay display;
+    if (host_pc_display(logo, terminal_colours, &display.hardware, &why) < 0) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 2;
     }
@@ -52,9 +53,9 @@ int launcher_main(int argc, const char* const* argv, const std::string& program_
         std::fprintf(stderr, "%s\n", why.c_str());
         return 2;
     }
-    detect_display(logo);
-    prepare_screen(logo);
-    const std::vector<std::string> args = menu_arguments(logo);
+    detect_display(display, logo);
+    prepare_screen(display, logo);
+    const std::vector<std::string> args = menu_arguments(display, logo);
     (void)host_replace_program(program_dir + "/" + menu_program_name, args);
     return 255;
 }

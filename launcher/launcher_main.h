@@ -11,6 +11,8 @@
 // program cannot be started it ends with status 255 and shows nothing.
 #pragma once
 
+#include "launcher/display_detection.h"
+
 #include <string>
 #include <vector>
 
@@ -20,10 +22,10 @@ constexpr int menu_fixed_number = 1;
 // The logo mode of the launcher's arguments: n after "LOGO" (upper case only), else -1.
 int logo_mode_of(int argc, const char* const* argv);
 // The menu program's argument list for the display facts found.
-std::vector<std::string> menu_arguments(int logo_mode);
+std::vector<std::string> menu_arguments(const LauncherDisplay& display, int logo_mode);
 // Detects the display, prepares the screen and hands over to the menu program in
 // program_dir; returns (255) only when the menu program cannot be started.
 int launcher_main(int argc, const char* const* argv, const std::string& program_dir, bool terminal_colours);
 // Prepares the screen for the facts found: clears a text mode to white on black, or
-// sets the logo's mode (without a logo, mode 2).
-void prepare_screen(int logo_mode);
+// sets the logo's mode (without a logo, mode 2, which display.facts then holds).
+void prepare_screen(LauncherDisplay& display, int logo_mode);

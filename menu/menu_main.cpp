@@ -5,13 +5,11 @@
 #include "common/host/dos_files.h"
 #include "common/host/host.h"
 #include "common/host/programs.h"
-#include "common/host/settings.h"
 #include "common/program_settings.h"
 #include "common/tui/light_bar_menu.h"
 #include "common/tui/text_screen.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -57,8 +55,8 @@ void draw_menu_screen(Menu& menu) {
 // A message on the message line, with a beep, until a key is pressed.
 void tell(const char* text) { notice_and_wait(text, program().parameters.colour_scheme.text_bold_fg, program().parameters.colour_scheme.text_bold_bg); }
 
-int run(const std::vector<std::string>& args) {
-    const int status = host_run_program(args);
+int run(const std::vector<std::string>& args, const ProgramHandOver& hand_over) {
+    const int status = host_run_program(args, hand_over);
     if (status < 0) {
         const std::string name = args[0].substr(args[0].rfind('/') + 1);
         const std::string text = "The program " + name + " cannot be started.  Press a key.";
@@ -95,23 +93,10 @@ std::vector<std::string> setup_arguments(const std::string& path, int end, int j
             std::to_string(s.text_mode), std::to_string(s.board), std::to_string(s.colour)};
 }
 
-bool graphics_display_available(const MenuStart& s) {
-    if (s.board < 1) return false;
-    const std::string display = host_setting("QOR_DISPLAY");
-    if (display == "window" || display == "headless") return true;
-    // A terminal that draws sixel images shows the graphics screens itself.
-    const std::string graphics = host_setting("QOR_GRAPHICS");
-    if (graphics == "sixel") return true;
-    if (!host_setting("DISPLAY").empty() || !host_setting("WAYLAND_DISPLAY").empty()) return graphics != "none";
-    if (!graphics.empty()) return false;
-    // Without a desktop, ask the terminal (it was asked when the menu opened it): one that
-    // answers that it draws sixel images gets the screen, told so for the child's start.
-    const Backend* terminal = host_open_backend();
-    if (terminal != nullptr && terminal->take_graphics != nullptr && terminal->take_graphics(true) == 0) {
-        ::setenv("QOR_GRAPHICS", "sixel", 1);
-        return true;
-    }
-    return false;
+GraphicsPlace timing_screen_graphics(const MenuStart& s) {
+    if (s.board < 1) return GraphicsPlace::nowhere;
+    // Without a desktop the terminal is asked (it was asked when the menu opened it).
+    return host_graphics_place({.heed_choice = true, .ask_terminal = true});
 }
 
 int menu_main(int argc, const char* const* argv, const std::string& program_dir) {
@@ -127,7 +112,7 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
         // No screen of the system may start black on black.
         const int16_t today = today_day_number();
         clear_screen(program().parameters.colour_scheme.screen_fg, program().parameters.colour_scheme.screen_bg);
-        (void)run(setup_arguments(setup, today, 0, s));
+        (void)run(setup_arguments(setup, today, 0, s), {});
         load_colours(s);
     }
     Menu menu;
@@ -142,6 +127,9 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
     menu.current = 0;
     menu.title = " Main Menu ";
     menu.items = item_texts;
+    // Once the terminal has answered that it draws sixel images, every program started
+    // after is handed them, and the terminal is not asked again.
+    ProgramHandOver hand_over;
     for (;;) {
         draw_menu_screen(menu);
         MenuRect rect;
@@ -150,13 +138,18 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
         if (choice < 0 || choice == leave) return 0;
         const int16_t today = today_day_number();
         const Start& st = starts[choice];
-        if (choice == timing_screen && !graphics_display_available(s)) {
+        GraphicsPlace graphics = GraphicsPlace::nowhere;
+        if (choice == timing_screen) {
+            graphics = hand_over.graphics == GraphicsPlace::sixel ? GraphicsPlace::sixel : timing_screen_graphics(s);
+            if (graphics == GraphicsPlace::sixel) hand_over.graphics = graphics;
+        }
+        if (choice == timing_screen && graphics == GraphicsPlace::nowhere) {
             tell(s.board < 1 ? "The market timing screen needs a graphics board.  Press a key."
                              : "No window display here (sixel terminal: set QOR_GRAPHICS=sixel).  Press a key.");
         } else if (st.setup) {
-            (void)run(setup_arguments(setup, today, st.code, s));
+            (void)run(setup_arguments(setup, today, st.code, s), hand_over);
         } else {
-            (void)run(timing_arguments(timing, today, st.code, s));
+            (void)run(timing_arguments(timing, today, st.code, s), hand_over);
         }
         load_colours(s);
         menu.current = choice;

@@ -14,8 +14,11 @@
 // adapter's text mode when a graphics mode was), BOARD the adapter (0 without a
 // graphics board) and COLOUR the colour flag.  When SYSPARMS.IDX is missing it runs the
 // initialisation first.  The market timing screen needs a graphics display; without
-// one the menu says so instead of starting it.
+// one the menu says so instead of starting it.  A terminal that answers that it draws
+// sixel images is handed on as such to every program started after (ProgramHandOver).
 #pragma once
+
+#include "common/host/host.h"
 
 #include <string>
 #include <vector>
@@ -35,9 +38,10 @@ bool menu_start_of(int argc, const char* const* argv, MenuStart* start);
 std::vector<std::string> timing_arguments(const std::string& path, int end_date, int function, const MenuStart& s);
 std::vector<std::string> setup_arguments(const std::string& path, int end_date, int job, const MenuStart& s);
 
-// Whether the market timing screen can be shown: a graphics board and a display that
-// shows graphics (a window, or headless).
-bool graphics_display_available(const MenuStart& s);
+// Where the market timing screen would show its chart: nowhere without a graphics board,
+// else where the host shows the graphics modes (host_graphics_place, the open terminal
+// asked whether it draws sixel images when no desktop is reachable).
+GraphicsPlace timing_screen_graphics(const MenuStart& s);
 
 // The program: 0 when the user leaves, 2 after a start that is not the hand-over.
 int menu_main(int argc, const char* const* argv, const std::string& program_dir);

@@ -1,5 +1,6 @@
-// The test binary runs the library against the headless backend.
-#include "common/host/headless/headless_backend.h"
+// The test binary runs the library against the headless backend (QOR_DISPLAY=headless
+// of the programs' own table of backends).
+#include "common/host/all_backends.h"
 #include "common/host/host.h"
 
 #include <cstdlib>
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     ::unsetenv("QOR_KEYS_FILE");
     ::unsetenv("QOR_SNAPSHOT_DIR");
     ::unsetenv("QOR_TODAY");
-    host_register_backend(&headless_backend);
+    host_install_backends(standard_backends());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

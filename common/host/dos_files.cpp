@@ -1,5 +1,7 @@
 #include "common/host/dos_files.h"
 
+#include "common/host/host_core.h"
+#include "common/host/io_retry.h"
 #include "common/host/settings.h"
 
 #include <cctype>
@@ -20,14 +22,17 @@
 
 namespace {
 
-int writes_until_failure = 0;
-int writes_until_kill = 0;
-bool kill_tears = true;
+// The failure hook: true when this write is the one that fails.
+bool write_fails() {
+    FileHooks& hooks = host_core().files;
+    return hooks.writes_until_failure > 0 && --hooks.writes_until_failure == 0;
+}
 
 // The kill hook: the write (half of it when torn), then the end of the process.
 void kill_if_due(int fd, const void* buffer, long count, long offset) {
-    if (writes_until_kill <= 0 || --writes_until_kill != 0) return;
-    const auto reached = static_cast<size_t>(kill_tears ? count / 2 : count);
+    FileHooks& hooks = host_core().files;
+    if (hooks.writes_until_kill <= 0 || --hooks.writes_until_kill != 0) return;
+    const auto reached = static_cast<size_t>(hooks.kill_tears ? count / 2 : count);
     if (offset < 0) (void)!::write(fd, buffer, reached);
     else (void)!::pwrite(fd, buffer, reached, offset);
     ::raise(SIGKILL);
@@ -84,6 +89,9 @@ int error_from_errno(int err) {
         default: return dos_access_denied;
     }
 }
+
+// A whole transfer's answer as the DOS services give it (io_retry.h).
+long dos_result(long moved) { return moved < 0 ? error_from_errno(errno) : moved; }
 
 }  // namespace
 
@@ -168,68 +176,30 @@ int dos_create(const char* dos_path, bool private_file) {
 
 long dos_read(int handle, void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
-    long done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::read(handle, out + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done > 0 ? done : error_from_errno(errno);
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
+    if (count <= 0) return 0;
+    return dos_result(read_fully(handle, buffer, static_cast<size_t>(count)));
 }
 
 long dos_write(int handle, const void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
-    if (writes_until_failure > 0 && --writes_until_failure == 0) return dos_access_denied;
+    if (write_fails()) return dos_access_denied;
     kill_if_due(handle, buffer, count, -1);
-    long done = 0;
-    const auto* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::write(handle, in + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done > 0 ? done : error_from_errno(errno);
-        }
-        done += n;
-    }
-    return done;
+    if (count <= 0) return 0;
+    return dos_result(write_fully(handle, buffer, static_cast<size_t>(count)));
 }
 
 long dos_read_at(int handle, long offset, void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
-    long done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::pread(handle, out + done, static_cast<size_t>(count - done), offset + done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done > 0 ? done : error_from_errno(errno);
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
+    if (count <= 0) return 0;
+    return dos_result(read_fully_at(handle, buffer, static_cast<size_t>(count), offset));
 }
 
 long dos_write_at(int handle, long offset, const void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
-    if (writes_until_failure > 0 && --writes_until_failure == 0) return dos_access_denied;
+    if (write_fails()) return dos_access_denied;
     kill_if_due(handle, buffer, count, offset);
-    long done = 0;
-    const auto* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::pwrite(handle, in + done, static_cast<size_t>(count - done), offset + done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done > 0 ? done : error_from_errno(errno);
-        }
-        done += n;
-    }
-    return done;
+    if (count <= 0) return 0;
+    return dos_result(write_fully_at(handle, buffer, static_cast<size_t>(count), offset));
 }
 
 long dos_file_size(int handle) {
@@ -328,10 +298,10 @@ void dos_get_date(int* year, int* month, int* day) {
     *day = local.tm_mday;
 }
 
-void host_fail_nth_write(int n) { writes_until_failure = n < 0 ? 0 : n; }
+void host_fail_nth_write(int n) { host_core().files.writes_until_failure = n < 0 ? 0 : n; }
 void host_kill_at_nth_write(int n, bool torn) {
-    writes_until_kill = n < 0 ? 0 : n;
-    kill_tears = torn;
+    host_core().files.writes_until_kill = n < 0 ? 0 : n;
+    host_core().files.kill_tears = torn;
 }
 
 int dos_commit(int handle) {

@@ -1,17 +1,16 @@
-// The host layer's shared state: video memory, the key queue, backend choice.
+// The host layer's core: its one state record (host_core.h), video memory, the key
+// queue, and the display: which backend shows it, and where the graphics modes go.
 #include "common/host/host.h"
 
 #include "common/host/dos_files.h"
-
 #include "common/host/graphics_texts.h"
+#include "common/host/host_core.h"
 #include "common/host/settings.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,82 +28,67 @@ VideoState make_start_video() {
     return v;
 }
 
-VideoState the_video = make_start_video();
+HostCore make_host_core() {
+    HostCore h;
+    h.video = make_start_video();
+    return h;
+}
 
-constexpr int max_backends = 4;
-const Backend* registered[max_backends] = {};
-int registered_count = 0;
+HostCore core = make_host_core();
 
-const Backend* active = nullptr;
-// The window that shows the graphics modes of a program whose display shows only text.
-const Backend* graphics_slot = nullptr;
-// The text-only display shows the graphics modes itself (take_graphics).
-bool display_shows_graphics = false;
-bool screen_dirty = false;
-bool exit_hook_installed = false;
-std::deque<KeyEvent> pending;
-std::string open_failure;
-
-// After the user closed the display: Escs delivered so far, and whether the program was
-// in a graphics mode when it happened.
-bool end_requested = false;
-bool end_requested_in_graphics = false;
-int escs_delivered = 0;
 constexpr int unheeded_esc_limit = 100;
 
 // The window shows a drawing in progress at this pace, so a long computation that
 // draws as it goes is seen as it goes (and the window keeps answering its desktop).
 constexpr auto live_refresh_interval = std::chrono::milliseconds(40);
-std::chrono::steady_clock::time_point last_present{};
-// The first change to the screen since it was last shown.
-std::chrono::steady_clock::time_point first_unshown_write{};
-
-const Backend* find_registered(const char* name) {
-    for (int k = 0; k < registered_count; ++k)
-        if (std::strcmp(registered[k]->name, name) == 0) return registered[k];
-    return nullptr;
-}
 
 void close_graphics_slot() {
-    if (graphics_slot != nullptr) {
-        const Backend* b = graphics_slot;
-        graphics_slot = nullptr;
+    if (core.graphics_slot != nullptr) {
+        const Backend* b = core.graphics_slot;
+        core.graphics_slot = nullptr;
         b->close();
     }
 }
 
 void close_active() {
     close_graphics_slot();
-    display_shows_graphics = false;
-    if (active != nullptr) {
-        const Backend* b = active;
-        active = nullptr;
+    core.display_shows_graphics = false;
+    if (core.active != nullptr) {
+        const Backend* b = core.active;
+        core.active = nullptr;
         b->close();
     }
 }
 
-// Backends that show the pixel surface themselves (headless takes it into snapshots).
-bool shows_pixels(const Backend* b) { return b->shows_pixels; }
-
 // The backend the user is looking at: the graphics window while it is open.
-const Backend* display_backend() { return graphics_slot != nullptr ? graphics_slot : active; }
+const Backend* display_backend() { return core.graphics_slot != nullptr ? core.graphics_slot : core.active; }
 
 // The terminal is restored before the reason is shown, so the reason stays readable.
 [[noreturn]] void fail_display() {
     close_active();
-    if (!open_failure.empty()) std::fprintf(stderr, "%s\n", open_failure.c_str());
+    if (!core.open_failure.empty()) std::fprintf(stderr, "%s\n", core.open_failure.c_str());
     std::exit(2);
 }
 
-// The graphics choices QOR_GRAPHICS offers ("" leaves the choice to the host).
-bool known_graphics_choice(const std::string& choice) {
-    return choice.empty() || choice == "window" || choice == "sixel" || choice == "none";
+// QOR_GRAPHICS as the installed table reads it: false for a text it takes no choice from.
+bool graphics_choice(GraphicsChoice* choice) {
+    *choice = GraphicsChoice::host_decides;
+    if (core.backends.graphics_choice_named == nullptr) return true;
+    return core.backends.graphics_choice_named(host_setting("QOR_GRAPHICS"), choice);
+}
+
+// The display QOR_DISPLAY names, or nullptr.
+const Backend* named_display() {
+    if (core.backends.display_named == nullptr) return nullptr;
+    return core.backends.display_named(host_setting("QOR_DISPLAY"));
 }
 
 // The terminal draws the graphics modes itself (as sixel images) from now on.
 bool display_takes_graphics(bool ask) {
-    if (active->take_graphics == nullptr || active->take_graphics(ask) < 0) return false;
-    display_shows_graphics = true;
+    const Backend* b = core.active;
+    if (b->draws_sixel == nullptr || !b->draws_sixel(ask)) return false;
+    b->start_sixel();
+    core.display_shows_graphics = true;
     return true;
 }
 
@@ -112,26 +96,28 @@ bool display_takes_graphics(bool ask) {
 // window, or the terminal's own images; closes the window when the program is back in
 // a text mode.
 void update_graphics_slot() {
-    if (active == nullptr || shows_pixels(active) || display_shows_graphics) return;
-    if (shows_graphics(the_video)) {
-        if (graphics_slot != nullptr) return;
-        const std::string choice = host_setting("QOR_GRAPHICS");
-        if (choice == "none") {
-            open_failure =
+    if (core.active == nullptr || core.active->shows_graphics || core.display_shows_graphics) return;
+    if (shows_graphics(core.video)) {
+        if (core.graphics_slot != nullptr) return;
+        GraphicsChoice choice = GraphicsChoice::host_decides;
+        (void)graphics_choice(&choice);  // a text it takes no choice from ended the program at the opening
+        if (choice == GraphicsChoice::none) {
+            core.open_failure =
                 "This program's graphics screen is not shown with QOR_GRAPHICS=none: set QOR_GRAPHICS=window "
                 "or sixel, or QOR_DISPLAY=headless (with QOR_KEYS) to run it without a display.";
             fail_display();
         }
-        if (choice == "sixel") {
+        if (choice == GraphicsChoice::sixel) {
             if (display_takes_graphics(false)) return;
-            open_failure = "QOR_GRAPHICS=sixel draws the graphics screen in the terminal, and this display "
-                           "cannot (it is no terminal, or libsixel is not installed).";
+            core.open_failure = "QOR_GRAPHICS=sixel draws the graphics screen in the terminal, and this display "
+                                "cannot (it is no terminal, or libsixel is not installed).";
             fail_display();
         }
-        const Backend* window = find_registered("window");
-        if (window == nullptr && choice.empty() && display_takes_graphics(true)) return;
+        const bool host_decides = choice == GraphicsChoice::host_decides;
+        const Backend* window = core.backends.graphics_window;
+        if (window == nullptr && host_decides && display_takes_graphics(true)) return;
         if (window == nullptr) {
-            open_failure =
+            core.open_failure =
                 "This program's graphics screen needs a window, and this build has none: set "
                 "QOR_DISPLAY=headless (with QOR_KEYS) to run it without a display.";
             fail_display();
@@ -139,16 +125,16 @@ void update_graphics_slot() {
         if (window->open() < 0) {
             // No desktop to reach: a terminal that draws images shows the screen itself,
             // and one that does not leaves the window's reason to be shown.
-            if (choice.empty() && display_takes_graphics(true)) return;
+            if (host_decides && display_takes_graphics(true)) return;
             fail_display();
         }
-        graphics_slot = window;
-    } else if (graphics_slot != nullptr) {
+        core.graphics_slot = window;
+    } else if (core.graphics_slot != nullptr) {
         close_graphics_slot();
         // Keys typed into the terminal while the window had the keyboard went to a
         // screen nobody could see: they are not the answer to the screen that follows.
         KeyEvent k;
-        while (active->next_key(&k, 0)) {
+        while (core.active->next_key(&k, 0)) {
         }
     }
 }
@@ -156,63 +142,61 @@ void update_graphics_slot() {
 // Opens the backend the settings ask for.  A program that needs a display and has
 // none is told so in one line and ends: it must never wait for keys nobody can type.
 const Backend* open_display() {
-    if (active != nullptr) return active;
-    std::string choice = host_setting("QOR_DISPLAY");
-    if (choice.empty()) {
-        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-            choice = "terminal";
-        } else {
-            std::fprintf(stderr,
-                         "This program needs a display: run it in a terminal, or set "
-                         "QOR_DISPLAY=headless (with QOR_KEYS) to run it without one.\n");
-            std::exit(2);
-        }
-    }
-    const std::string graphics = host_setting("QOR_GRAPHICS");
-    if (!known_graphics_choice(graphics)) {
-        std::fprintf(stderr, "QOR_GRAPHICS=%s is not a choice this program has; use window, sixel or none.\n",
-                     graphics.c_str());
+    if (core.active != nullptr) return core.active;
+    const std::string setting = host_setting("QOR_DISPLAY");
+    if (setting.empty() && !(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+        std::fprintf(stderr,
+                     "This program needs a display: run it in a terminal, or set "
+                     "QOR_DISPLAY=headless (with QOR_KEYS) to run it without one.\n");
         std::exit(2);
     }
-    const Backend* b = find_registered(choice.c_str());
+    GraphicsChoice choice;
+    if (!graphics_choice(&choice)) {
+        std::fprintf(stderr, "QOR_GRAPHICS=%s is not a choice this program has; use window, sixel or none.\n",
+                     host_setting("QOR_GRAPHICS").c_str());
+        std::exit(2);
+    }
+    const Backend* b = named_display();
     if (b == nullptr) {
         std::fprintf(stderr,
                      "QOR_DISPLAY=%s is not a display this program has; use terminal, window "
                      "or headless.\n",
-                     choice.c_str());
+                     setting.c_str());
         std::exit(2);
     }
     if (b->open() < 0) fail_display();  // the backend has said why, or left its reason
-    active = b;
-    if (!exit_hook_installed) {
-        exit_hook_installed = true;
+    core.active = b;
+    if (!core.exit_hook_installed) {
+        core.exit_hook_installed = true;
         std::atexit(close_active);
     }
-    screen_dirty = true;
+    core.screen_dirty = true;
     update_graphics_slot();
-    return active;
+    return core.active;
 }
 
 // Shows video memory on the display (and on the terminal beneath a graphics window).
 void present_now() {
-    if (graphics_slot != nullptr) graphics_slot->present(the_video);
-    active->present(the_video);
-    screen_dirty = false;
-    last_present = std::chrono::steady_clock::now();
+    if (core.graphics_slot != nullptr) core.graphics_slot->present(core.video);
+    core.active->present(core.video);
+    core.screen_dirty = false;
+    core.last_present = std::chrono::steady_clock::now();
 }
 
 // The key the host types for the user after the display was closed, or nothing (the
 // program has left its graphics screen, or did not heed the Escs): then it ends.
 KeyEvent requested_end_key() {
-    const bool left_graphics = end_requested_in_graphics && !shows_graphics(the_video);
-    if (left_graphics || escs_delivered >= unheeded_esc_limit) host_exit(0);
-    ++escs_delivered;
+    const bool left_graphics = core.end.in_graphics && !shows_graphics(core.video);
+    if (left_graphics || core.end.escs_delivered >= unheeded_esc_limit) host_exit(0);
+    ++core.end.escs_delivered;
     return KeyEvent{27, 0};
 }
 
 }  // namespace
 
-VideoState& video() { return the_video; }
+HostCore& host_core() { return core; }
+
+VideoState& video() { return core.video; }
 
 bool is_text_mode(int mode) { return (mode >= 0 && mode <= 3) || mode == 7; }
 
@@ -263,7 +247,7 @@ void mode_geometry(int mode, int* width, int* height) {
 }
 
 void bios_set_mode(int mode) {
-    VideoState& v = the_video;
+    VideoState& v = core.video;
     const bool keep_memory = (mode & 0x80) != 0;
     const int m = mode & 0x7F;
     v.mode = static_cast<int16_t>(m);
@@ -298,71 +282,86 @@ void bios_set_mode(int mode) {
     host_mode_changed();
 }
 
-void host_register_backend(const Backend* backend) {
-    if (find_registered(backend->name) != nullptr) return;
-    if (registered_count < max_backends) registered[registered_count++] = backend;
-}
+void host_install_backends(const BackendTable& table) { core.backends = table; }
 
 const Backend* host_backend() { return open_display(); }
-const Backend* host_open_backend() { return active; }
+
+GraphicsPlace host_graphics_place(const GraphicsQuestion& question) {
+    const Backend* display = named_display();
+    if (display != nullptr && display->shows_graphics) return GraphicsPlace::display;
+    GraphicsChoice choice = GraphicsChoice::host_decides;
+    bool chosen = false;  // QOR_GRAPHICS makes a choice, or holds a text that makes none
+    if (question.heed_choice) {
+        const bool known = graphics_choice(&choice);
+        if (known && choice == GraphicsChoice::sixel) return GraphicsPlace::sixel;
+        if (known && choice == GraphicsChoice::none) return GraphicsPlace::nowhere;
+        chosen = !known || choice != GraphicsChoice::host_decides;
+    }
+    if (host_desktop_reachable()) return GraphicsPlace::window;
+    if (chosen) return GraphicsPlace::nowhere;  // the window, and no desktop to show it on
+    const Backend* open = core.active;
+    if (question.ask_terminal && open != nullptr && open->draws_sixel != nullptr && open->draws_sixel(true))
+        return GraphicsPlace::sixel;
+    return GraphicsPlace::nowhere;
+}
 
 void host_screen_written() {
-    if (active == nullptr) open_display();
+    if (core.active == nullptr) open_display();
     const auto now = std::chrono::steady_clock::now();
-    if (!screen_dirty) first_unshown_write = now;
-    screen_dirty = true;
-    if (graphics_slot != nullptr || std::strcmp(active->name, "window") == 0) {
-        if (now - last_present >= live_refresh_interval) present_now();
-    } else if (display_shows_graphics && shows_graphics(the_video)) {
+    if (!core.screen_dirty) core.first_unshown_write = now;
+    core.screen_dirty = true;
+    if (display_backend()->presents_at_once) {
+        if (now - core.last_present >= live_refresh_interval) present_now();
+    } else if (core.display_shows_graphics && shows_graphics(core.video)) {
         // A terminal's image costs a frame of its own: a screen drawn in one go is shown
         // once it is done, and only a drawing that goes on is shown as it goes.
-        if (now - first_unshown_write >= live_refresh_interval) present_now();
+        if (now - core.first_unshown_write >= live_refresh_interval) present_now();
     }
 }
 
 void host_present() {
     open_display();
-    if (screen_dirty) present_now();
+    if (core.screen_dirty) present_now();
 }
 
 void host_mode_changed() {
     const Backend* b = open_display();
-    b->mode_changed(the_video);
+    b->mode_changed(core.video);
     update_graphics_slot();
-    if (graphics_slot != nullptr) graphics_slot->mode_changed(the_video);
-    screen_dirty = true;
+    if (core.graphics_slot != nullptr) core.graphics_slot->mode_changed(core.video);
+    core.screen_dirty = true;
 }
 
 void host_snapshot(const char* name) {
     const Backend* b = open_display();
-    b->snapshot(the_video, name);
+    b->snapshot(core.video, name);
 }
 
-void host_set_open_failure(const char* reason) { open_failure = reason != nullptr ? reason : ""; }
+void host_set_open_failure(const char* reason) { core.open_failure = reason != nullptr ? reason : ""; }
 
 void host_request_end() {
-    if (end_requested) return;
-    end_requested = true;
-    end_requested_in_graphics = shows_graphics(the_video);
-    escs_delivered = 0;
+    if (core.end.requested) return;
+    core.end.requested = true;
+    core.end.in_graphics = shows_graphics(core.video);
+    core.end.escs_delivered = 0;
 }
 
 int host_key_waiting() {
-    if (!pending.empty()) return 1;
+    if (!core.pending_keys.empty()) return 1;
     host_present();
-    if (end_requested) return 1;
+    if (core.end.requested) return 1;
     KeyEvent k;
     if (display_backend()->next_key(&k, 0)) {
-        pending.push_back(k);
+        core.pending_keys.push_back(k);
         return 1;
     }
-    return end_requested ? 1 : 0;
+    return core.end.requested ? 1 : 0;
 }
 
-void host_type_ahead(KeyEvent key) { pending.push_back(key); }
+void host_type_ahead(KeyEvent key) { core.pending_keys.push_back(key); }
 
 void host_flush_keys() {
-    pending.clear();
+    core.pending_keys.clear();
     host_present();
     KeyEvent k;
     while (display_backend()->next_key(&k, 0)) {
@@ -370,19 +369,19 @@ void host_flush_keys() {
 }
 
 KeyEvent host_read_key() {
-    if (!pending.empty()) {
-        KeyEvent k = pending.front();
-        pending.pop_front();
+    if (!core.pending_keys.empty()) {
+        KeyEvent k = core.pending_keys.front();
+        core.pending_keys.pop_front();
         return k;
     }
     host_present();
     KeyEvent k;
     for (;;) {
-        if (end_requested) return requested_end_key();
+        if (core.end.requested) return requested_end_key();
         if (display_backend()->next_key(&k, -1)) return k;
         // A backend may wake without a key (a resize, a redraw, the window closed);
         // show the screen again.
-        screen_dirty = true;
+        core.screen_dirty = true;
         host_present();
     }
 }
@@ -421,50 +420,44 @@ void host_check_settings() {
 }
 
 void host_exit(int status) {
-    if (active != nullptr && screen_dirty) present_now();
+    if (core.active != nullptr && core.screen_dirty) present_now();
     close_active();
     std::exit(status);
 }
 
-namespace {
-// The display closed for a child program, to be opened again after it.
-const Backend* released = nullptr;
-}  // namespace
-
 void host_release_display(bool replaces) {
-    released = nullptr;
-    if (active == nullptr) return;
-    if (active->child_starting != nullptr) {
-        if (screen_dirty) present_now();
-        active->child_starting(replaces);
+    core.released = nullptr;
+    const Backend* b = core.active;
+    if (b == nullptr) return;
+    if (b->child_starting != nullptr) {
+        if (core.screen_dirty) present_now();
+        b->child_starting(replaces);
         return;
     }
-    released = active;
+    core.released = b;
     close_active();
 }
 
 void host_retake_display() {
-    if (active != nullptr) {
-        if (active->child_ended != nullptr) active->child_ended();
+    if (core.active != nullptr) {
+        if (core.active->child_ended != nullptr) core.active->child_ended();
         return;
     }
-    if (released == nullptr) return;
-    released = nullptr;
+    if (core.released == nullptr) return;
+    core.released = nullptr;
     open_display();
     // The backend opens on the mode in effect, then shows video memory as it stands.
-    active->mode_changed(the_video);
+    core.active->mode_changed(core.video);
     update_graphics_slot();
-    screen_dirty = true;
+    core.screen_dirty = true;
     present_now();
 }
 
 void host_reset_for_tests() {
     close_active();
-    pending.clear();
-    the_video = make_start_video();
-    screen_dirty = false;
-    open_failure.clear();
-    end_requested = false;
-    end_requested_in_graphics = false;
-    escs_delivered = 0;
+    core.pending_keys.clear();
+    core.video = make_start_video();
+    core.screen_dirty = false;
+    core.open_failure.clear();
+    core.end = EndRequest{};
 }

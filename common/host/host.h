@@ -14,6 +14,10 @@
 // The display is opened the first time a program writes to the screen or asks for a
 // key, so a program that ends before that (a wrong start, say) works anywhere.
 //
+// The host keeps all of its state in one record (host_core.h, its own); each backend
+// keeps its own in one record of its own.  The host tells the backends apart only by
+// what their Backend record says they can do.
+//
 // Host settings are environment variables with the QOR_ prefix; the README lists them.
 #pragma once
 
@@ -181,22 +185,31 @@ void host_request_end();
 // Backends
 // ---------------------------------------------------------------------------------
 
+// A backend: the monitor and the keyboard.  The host tells backends apart only by what
+// they can do (the flags and optional functions below), never by what they are called.
+// Every backend gives next_key; what one leaves out of the rest it does not do (it
+// opens at once, shows nothing, is silent, takes no snapshots, has nothing to close).
 struct Backend {
-    const char* name;
-    int (*open)();                       // 0, or negative when unusable
-    void (*present)(const VideoState&);
-    bool (*next_key)(KeyEvent* key, int wait_ms);  // wait_ms < 0 waits without limit
-    void (*tone)(int freq_hz, int duration_ticks);
-    void (*mode_changed)(const VideoState&);
-    void (*snapshot)(const VideoState&, const char* name);
-    void (*close)();
-    // The backend shows the graphics modes itself; a display without it (the terminal)
-    // gets the window for them.
-    bool shows_pixels = false;
-    // A text display that can show the graphics modes itself as well (a terminal that
-    // draws sixel images), or nullptr.  0 when it does so from now on, negative when it
-    // cannot; ask true makes it ask the display first, false takes the user's word.
-    int (*take_graphics)(bool ask) = nullptr;
+    int (*open)() = [] { return 0; };  // 0, or negative when unusable
+    void (*present)(const VideoState&) = [](const VideoState&) {};
+    bool (*next_key)(KeyEvent* key, int wait_ms) = nullptr;  // wait_ms < 0 waits without limit
+    void (*tone)(int freq_hz, int duration_ticks) = [](int, int) {};
+    void (*mode_changed)(const VideoState&) = [](const VideoState&) {};
+    void (*snapshot)(const VideoState&, const char* name) = [](const VideoState&, const char*) {};
+    void (*close)() = [] {};
+    // The display shows each change as it is drawn (a window): a drawing in progress is
+    // shown at a steady pace as it goes.  Otherwise the screen is shown when the program
+    // waits for a key (and a terminal's image when a drawing goes on).
+    bool presents_at_once = false;
+    // The display shows the graphics modes itself.  One without (the terminal) gets the
+    // graphics window for them, or draws them as sixel images.
+    bool shows_graphics = false;
+    // A text display that can draw the graphics modes as sixel images, or nullptr.
+    // draws_sixel answers whether it can: ask true asks the display first (and waits
+    // for its answer), false takes the user's word.  start_sixel has it draw them from
+    // now on.
+    bool (*draws_sixel)(bool ask) = nullptr;
+    void (*start_sixel)() = nullptr;
     // A program is about to be started by this one (child_starting), or has ended
     // (child_ended): a backend that keeps the display open meanwhile (headless) hands the
     // child what it needs to go on where its parent stands.  Null: the display is closed
@@ -205,26 +218,68 @@ struct Backend {
     void (*child_ended)() = nullptr;
 };
 
-// Each program's main registers the backends it is linked with.  A display that shows
-// only text (the terminal) gets the backend named "window" for the graphics modes: the
-// host opens it when a program sets a graphics mode and closes it on the return to a
-// text mode; keys come from it while it is open.  QOR_GRAPHICS chooses: "window", "sixel"
-// (the terminal draws them itself, take_graphics), "none"; unset, the window where a
-// desktop is reachable, else the terminal's images where it answers that it draws them.
-void host_register_backend(const Backend* backend);
+// QOR_GRAPHICS: where a display that shows only text shows the graphics modes.
+enum class GraphicsChoice {
+    host_decides,  // unset: the window where a desktop is reachable, else the terminal's
+                   // images where it answers that it draws them
+    window,        // the graphics window
+    sixel,         // the terminal draws them as sixel images
+    none,          // nowhere: a program that sets a graphics mode is told so and ends
+};
+
+// The backends a program is linked with, and the host settings that name them.  Each
+// program's main installs its table (all_backends.h); the texts of QOR_DISPLAY and
+// QOR_GRAPHICS are read only through it.
+struct BackendTable {
+    // The display a QOR_DISPLAY text names ("" when unset: the display of a program in a
+    // terminal), or nullptr for a text that names none of this program's.
+    const Backend* (*display_named)(const std::string& setting) = nullptr;
+    // The choice a QOR_GRAPHICS text makes ("" when unset: host_decides), false for a
+    // text that makes none; and the text of a choice.  Null in a program whose displays
+    // all show the graphics modes themselves: every text then leaves it to the host.
+    bool (*graphics_choice_named)(const std::string& setting, GraphicsChoice* choice) = nullptr;
+    const char* (*graphics_choice_setting)(GraphicsChoice choice) = nullptr;
+    // The window that shows the graphics modes of a display that shows only text: the
+    // host opens it when a program sets a graphics mode and closes it on the return to a
+    // text mode; keys come from it while it is open.  nullptr in a program without one.
+    const Backend* graphics_window = nullptr;
+};
+void host_install_backends(const BackendTable& table);
+
+// Where the graphics modes of a program are shown here: the host's one answer to whether
+// graphics can be shown.
+enum class GraphicsPlace {
+    nowhere,  // not here (no desktop and no terminal images, or QOR_GRAPHICS=none)
+    display,  // the display shows them itself (QOR_DISPLAY window, or headless snapshots)
+    window,   // the graphics window beside the terminal, on the reachable desktop
+    sixel,    // the terminal draws them as sixel images
+};
+struct GraphicsQuestion {
+    // QOR_GRAPHICS decides, as it does for a program that sets a graphics mode.  False:
+    // where they could be shown whatever the user chose (a window display, a desktop).
+    bool heed_choice = true;
+    // Without a desktop (and QOR_GRAPHICS leaving it to the host), the open display is
+    // asked whether it draws sixel images, and its answer awaited.  False: only the
+    // settings are read.  Nothing is opened either way: a display that is not open is
+    // not asked, and no window is opened to find out.
+    bool ask_terminal = false;
+};
+// An unknown QOR_GRAPHICS text counts as a choice the host does not make: with a
+// desktop the answer is the window (where the program started then refuses the text).
+GraphicsPlace host_graphics_place(const GraphicsQuestion& question);
+
 // Checks the host settings a program reads as it runs (QOR_TODAY, QOR_SNAPSHOT_DIR): a
 // setting that cannot be used ends the program before it shows anything, with one line
 // on standard error naming the setting and the reason, and status 2.
 void host_check_settings();
 // The backend in use (opening the display if needed); for tests and diagnostics.
 const Backend* host_backend();
-// The backend in use when the display is open, else nullptr (nothing is opened).
-const Backend* host_open_backend();
 // Around a program started by this one: the display is closed before (so the child
 // never inherits a terminal in raw mode) and opened again after, showing video memory as
 // it was; a display that was not open stays closed.  A program that replaces this one
 // (replaces true) gets the display closed and nothing after.
 void host_release_display(bool replaces);
 void host_retake_display();
-// Forget the open backend (tests that run several programs in one process).
+// Forget the open backend, the key queue and video memory (tests that run several
+// programs in one process); the installed backends stay.
 void host_reset_for_tests();

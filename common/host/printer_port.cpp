@@ -1,10 +1,11 @@
 #include "common/host/printer_port.h"
 
+#include "common/host/host_core.h"
+#include "common/host/io_retry.h"
 #include "common/host/programs.h"
 #include "common/host/settings.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -13,20 +14,7 @@
 
 namespace {
 
-enum class SinkState { closed, open, failed };
-
-struct PrinterSink {
-    SinkState state = SinkState::closed;
-    int fd = -1;         // a file sink
-    HostPipe pipe;       // a command sink
-    bool is_pipe = false;
-    bool sent = false;   // a byte has reached the sink since it was opened
-    std::array<uint8_t, 4096> buffer{};
-    size_t used = 0;
-};
-
-std::array<PrinterSink, 3> sinks;
-bool exit_hook_set = false;
+PrinterSink& sink_of(int port) { return host_core().printers.sinks[static_cast<size_t>(port)]; }
 
 std::string sink_setting(int port) {
     const char* names[] = {"QOR_LPT1", "QOR_LPT2", "QOR_LPT3"};
@@ -41,7 +29,7 @@ void sleep_ms(int ms) {
 }
 
 void open_sink(int port) {
-    PrinterSink& s = sinks[static_cast<size_t>(port)];
+    PrinterSink& s = sink_of(port);
     s.state = SinkState::failed;
     s.sent = false;
     s.used = 0;
@@ -62,6 +50,7 @@ void open_sink(int port) {
         if (s.fd < 0) return;
         s.state = SinkState::open;
     }
+    bool& exit_hook_set = host_core().printers.exit_hook_set;
     if (!exit_hook_set) {
         exit_hook_set = true;
         std::atexit(host_printer_close_all);
@@ -74,22 +63,8 @@ bool flush_sink(PrinterSink& s) {
         s.used = 0;
         return false;
     }
-    bool ok;
-    if (s.is_pipe) {
-        ok = host_pipe_write(s.pipe, s.buffer.data(), s.used) == 0;
-    } else {
-        ok = true;
-        size_t done = 0;
-        while (done < s.used) {
-            const ssize_t n = write(s.fd, s.buffer.data() + done, s.used - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-    }
+    const bool ok = s.is_pipe ? host_pipe_write(s.pipe, s.buffer.data(), s.used) == 0
+                              : write_fully(s.fd, s.buffer.data(), s.used) == static_cast<long>(s.used);
     s.used = 0;
     s.sent = true;
     if (!ok) s.state = SinkState::failed;
@@ -117,7 +92,7 @@ int status_of(PrinterSink& s) {
 
 int host_printer_put(int port, uint8_t byte) {
     if (port < 0 || port > 2) return -1;
-    PrinterSink& s = sinks[static_cast<size_t>(port)];
+    PrinterSink& s = sink_of(port);
     if (s.state == SinkState::closed) open_sink(port);
     if (s.state != SinkState::open) return printer_io_error_status;
     s.buffer[s.used++] = byte;
@@ -127,7 +102,7 @@ int host_printer_put(int port, uint8_t byte) {
 
 int host_printer_status(int port) {
     if (port < 0 || port > 2) return -1;
-    PrinterSink& s = sinks[static_cast<size_t>(port)];
+    PrinterSink& s = sink_of(port);
     if (s.state == SinkState::failed && !s.sent) {
         release(s);
         open_sink(port);
@@ -140,7 +115,7 @@ int host_printer_status(int port) {
 
 void host_printer_close(int port) {
     if (port < 0 || port > 2) return;
-    PrinterSink& s = sinks[static_cast<size_t>(port)];
+    PrinterSink& s = sink_of(port);
     flush_sink(s);
     release(s);
 }

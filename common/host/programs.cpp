@@ -1,6 +1,8 @@
 #include "common/host/programs.h"
 
 #include "common/host/host.h"
+#include "common/host/host_core.h"
+#include "common/host/io_retry.h"
 #include "common/host/snapshot.h"
 
 #include <cerrno>
@@ -12,12 +14,10 @@
 
 namespace {
 
-// The program started last, to which the caller's ending signals go while it runs.
-volatile sig_atomic_t running_child = 0;
 constexpr int passed_signals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 void pass_signal(int sig) {
-    const pid_t child = static_cast<pid_t>(running_child);
+    const pid_t child = static_cast<pid_t>(host_core().programs.running_child);
     if (child > 0) ::kill(child, sig);
 }
 
@@ -40,6 +40,19 @@ std::vector<char*> argv_of(const std::vector<std::string>& args) {
     return argv;
 }
 
+// The environment of a started program: this one's, with the settings the hand-over
+// changes; empty when it changes none (the program then gets this one's as it is).
+std::vector<std::string> environment_for(const ProgramHandOver& hand_over) {
+    std::vector<std::string> env;
+    const BackendTable& table = host_core().backends;
+    if (hand_over.graphics != GraphicsPlace::sixel || table.graphics_choice_setting == nullptr) return env;
+    constexpr char name[] = "QOR_GRAPHICS=";
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, name, sizeof name - 1) != 0) env.emplace_back(*e);
+    env.push_back(std::string(name) + table.graphics_choice_setting(GraphicsChoice::sixel));
+    return env;
+}
+
 int status_of(int wait_status) {
     if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
     if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
@@ -50,13 +63,15 @@ int status_of(int wait_status) {
 // child reports a failed exec through a close-on-exec pipe, so the parent knows before
 // returning whether the program started.  The pid, or -1.
 // child_mask, when given, is the signal mask the program starts with (the caller holds
-// some signals off until it knows the program's pid).
+// some signals off until it knows the program's pid); env, when not empty, its
+// environment.
 pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child,
-                  const sigset_t* child_mask = nullptr) {
+                  const sigset_t* child_mask = nullptr, const std::vector<std::string>& env = {}) {
     if (args.empty() || args[0].empty()) return -1;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
     std::vector<char*> argv = argv_of(args);
+    std::vector<char*> envp = argv_of(env);
     const pid_t pid = fork();
     if (pid < 0) {
         close(report[0]);
@@ -73,7 +88,8 @@ pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_
         signal(SIGPIPE, SIG_DFL);
         for (int sig : passed_signals) signal(sig, SIG_DFL);
         if (child_mask != nullptr) sigprocmask(SIG_SETMASK, child_mask, nullptr);
-        execvp(argv[0], argv.data());
+        if (env.empty()) execvp(argv[0], argv.data());
+        else execvpe(argv[0], argv.data(), envp.data());
         const int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;
@@ -81,15 +97,11 @@ pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_
     }
     close(report[1]);
     int error = 0;
-    ssize_t n;
-    do {
-        n = read(report[0], &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = read_once(report[0], &error, sizeof error);
     close(report[0]);
     if (n > 0) {  // the exec failed: collect the child
         int ws;
-        while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-        }
+        (void)wait_for_child(pid, &ws, 0);
         return -1;
     }
     return pid;
@@ -128,10 +140,12 @@ int host_replace_program(const std::string& path, const std::vector<std::string>
     return -1;
 }
 
-int host_run_program(const std::vector<std::string>& args) {
+int host_run_program(const std::vector<std::string>& args, const ProgramHandOver& hand_over) {
     if (args.empty() || args[0].empty()) return -1;
     log_start(args[0], args);
     host_release_display(false);
+    // After the release: a display that stays open hands the program its settings there.
+    const std::vector<std::string> env = environment_for(hand_over);
     struct sigaction pass{}, earlier[std::size(passed_signals)];
     pass.sa_handler = pass_signal;
     sigemptyset(&pass.sa_mask);
@@ -141,15 +155,14 @@ int host_run_program(const std::vector<std::string>& args) {
     sigemptyset(&held);
     for (int sig : passed_signals) sigaddset(&held, sig);
     sigprocmask(SIG_BLOCK, &held, &previous);
-    const pid_t pid = start_child(args, -1, -1, &previous);
+    const pid_t pid = start_child(args, -1, -1, &previous, env);
+    volatile sig_atomic_t& running_child = host_core().programs.running_child;
     if (pid >= 0) running_child = pid;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     int status = -1;
     if (pid >= 0) {
         int ws = 0;
-        pid_t r;
-        while ((r = waitpid(pid, &ws, 0)) < 0 && errno == EINTR) {
-        }
+        const pid_t r = wait_for_child(pid, &ws, 0);
         running_child = 0;
         if (r == pid) status = status_of(ws);
     }
@@ -177,16 +190,9 @@ int host_open_pipe(const std::vector<std::string>& args, HostPipe* pipe_out) {
 
 int host_pipe_write(HostPipe& p, const void* bytes, size_t count) {
     if (p.fd < 0 || p.broken) return -1;
-    const char* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t n = write(p.fd, at, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            p.broken = true;
-            return -1;
-        }
-        at += n;
-        count -= static_cast<size_t>(n);
+    if (write_fully(p.fd, bytes, count) != static_cast<long>(count)) {
+        p.broken = true;
+        return -1;
     }
     return 0;
 }
@@ -207,9 +213,7 @@ int host_close_pipe(HostPipe& p) {
     p.fd = -1;
     if (p.pid < 0) return -1;
     int ws = 0;
-    pid_t r;
-    while ((r = waitpid(p.pid, &ws, 0)) < 0 && errno == EINTR) {
-    }
+    const pid_t r = wait_for_child(p.pid, &ws, 0);
     p.pid = -1;
     return r < 0 ? -1 : status_of(ws);
 }

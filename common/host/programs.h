@@ -19,7 +19,12 @@
 // events.log as "exec PROGRAM ARG..." (PROGRAM the name of the program file, the
 // arguments after argument 0 as passed), and the started program goes on with the key
 // script where the caller stands; the caller goes on after the last key it read.
+//
+// What a caller has found out about the display it hands to the program it runs
+// (ProgramHandOver), so that the program need not find it out again.
 #pragma once
+
+#include "common/host/host.h"
 
 #include <cstddef>
 #include <string>
@@ -36,9 +41,19 @@ int host_replace_program(const std::vector<std::string>& args);
 // The same with the program file named apart from argument 0 (which the program then
 // sees as its name).
 int host_replace_program(const std::string& path, const std::vector<std::string>& args);
+// What a started program is handed besides its arguments.
+struct ProgramHandOver {
+    // Where the caller found that the graphics modes are shown (host_graphics_place).
+    // The terminal's images are handed on: the program draws them without asking the
+    // terminal again (it is started with the QOR_GRAPHICS choice sixel; the caller's
+    // own settings stay as they are).  Every other place the program finds by itself,
+    // from the same settings.
+    GraphicsPlace graphics = GraphicsPlace::nowhere;
+};
+
 // The program's exit status (0 to 255; 128 + signal when a signal ended it), or -1 when
 // it cannot be started.
-int host_run_program(const std::vector<std::string>& args);
+int host_run_program(const std::vector<std::string>& args, const ProgramHandOver& hand_over = {});
 
 struct HostPipe {
     pid_t pid = -1;

@@ -38,25 +38,25 @@ TEST(DetectDisplay, ReadsTheAdapterFromTheProbes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        pc_display = c.hardware;
-        detect_display(c.logo);
-        EXPECT_EQ(display_facts.adapter_kind, c.adapter);
-        EXPECT_EQ(display_facts.colour_display, c.colour);
-        EXPECT_EQ(display_facts.video_mode, c.mode);
+        LauncherDisplay display{.hardware = c.hardware, .facts = {}};
+        detect_display(display, c.logo);
+        EXPECT_EQ(display.facts.adapter_kind, c.adapter);
+        EXPECT_EQ(display.facts.colour_display, c.colour);
+        EXPECT_EQ(display.facts.video_mode, c.mode);
     }
 }
 
 TEST(DetectDisplay, EgaVgaInfoAnswersOnlyForAnEgaOrVga) {
     int memory = 0, mono = 0, features = 0, switches = 0;
-    pc_display = PcDisplay{};
-    pc_display.memory_b800 = true;
-    EXPECT_EQ(ega_vga_info(&memory, &mono, &features, &switches), 0);
-    pc_display.ega_vga = true;
-    pc_display.mono_code = 1;
-    EXPECT_EQ(ega_vga_info(&memory, &mono, &features, &switches), 1);
+    PcDisplay hardware;
+    hardware.memory_b800 = true;
+    EXPECT_EQ(ega_vga_info(hardware, &memory, &mono, &features, &switches), 0);
+    hardware.ega_vga = true;
+    hardware.mono_code = 1;
+    EXPECT_EQ(ega_vga_info(hardware, &memory, &mono, &features, &switches), 1);
     EXPECT_EQ(mono, 1);
-    pc_display.vga = true;
-    EXPECT_EQ(ega_vga_info(&memory, &mono, &features, &switches), 1);
+    hardware.vga = true;
+    EXPECT_EQ(ega_vga_info(hardware, &memory, &mono, &features, &switches), 1);
     EXPECT_EQ(mono, 11);
 }
 
@@ -72,9 +72,9 @@ TEST(PrepareScreen, SetsTheModeOrClearsTheTextScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         start_headless("");
-        pc_display = PcDisplay{};
-        pc_display.ega_vga = pc_display.vga = true;
-        pc_display.firmware_mode = c.start_mode;
+        LauncherDisplay display;
+        display.hardware.ega_vga = display.hardware.vga = true;
+        display.hardware.firmware_mode = c.start_mode;
         graphics().current_mode = 0;
         if (c.start_mode != 3) {
             ASSERT_EQ(set_video_mode(c.start_mode, 0, 0), 0);
@@ -85,11 +85,11 @@ TEST(PrepareScreen, SetsTheModeOrClearsTheTextScreen) {
             v.text_memory[1] = 0x1E;
             v.cursor[0] = {5, 7};
         }
-        detect_display(c.logo);
-        prepare_screen(c.logo);
-        EXPECT_EQ(display_facts.video_mode, c.passed_mode);
+        detect_display(display, c.logo);
+        prepare_screen(display, c.logo);
+        EXPECT_EQ(display.facts.video_mode, c.passed_mode);
         EXPECT_EQ(v.mode, c.passed_mode);
-        const std::vector<std::string> args = menu_arguments(c.logo);
+        const std::vector<std::string> args = menu_arguments(display, c.logo);
         EXPECT_EQ(args[0], "Cmenu");
         EXPECT_EQ(args[3], std::to_string(c.passed_mode));
         if (c.start_mode == 3) {

@@ -60,14 +60,14 @@ TEST(MenuProgram, StartsTimingAndSetupWithTheirSevenArguments) {
 }
 
 TEST(MenuProgram, TheMarketTimingScreenNeedsABoardAndADisplayThatShowsGraphics) {
-    struct Case { const char* id; const char* display; const char* x11; int board; bool available; };
+    struct Case { const char* id; const char* display; const char* x11; int board; GraphicsPlace place; };
     const Case cases[] = {
-        {"a terminal without a desktop", "terminal", "", 5, false},
-        {"a terminal on a desktop", "terminal", ":0", 5, true},
-        {"no setting, no desktop", "", "", 5, false},
-        {"headless", "headless", "", 5, true},
-        {"a window", "window", "", 3, true},
-        {"no graphics board", "window", ":0", 0, false},
+        {"a terminal without a desktop", "terminal", "", 5, GraphicsPlace::nowhere},
+        {"a terminal on a desktop", "terminal", ":0", 5, GraphicsPlace::window},
+        {"no setting, no desktop", "", "", 5, GraphicsPlace::nowhere},
+        {"headless", "headless", "", 5, GraphicsPlace::display},
+        {"a window", "window", "", 3, GraphicsPlace::display},
+        {"no graphics board", "window", ":0", 0, GraphicsPlace::nowhere},
     };
     const char* saved_display = std::getenv("DISPLAY");
     const std::string kept = saved_display != nullptr ? saved_display : "";
@@ -78,7 +78,7 @@ TEST(MenuProgram, TheMarketTimingScreenNeedsABoardAndADisplayThatShowsGraphics) 
         SCOPED_TRACE(c.id);
         ::setenv("QOR_DISPLAY", c.display, 1);
         ::setenv("DISPLAY", c.x11, 1);
-        EXPECT_EQ(graphics_display_available(MenuStart{3, c.board, 1}), c.available);
+        EXPECT_EQ(timing_screen_graphics(MenuStart{3, c.board, 1}), c.place);
     }
     ::setenv("QOR_DISPLAY", "headless", 1);
     if (saved_display != nullptr) ::setenv("DISPLAY", kept.c_str(), 1);

@@ -9,7 +9,6 @@
 #include "common/tui/text_screen.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -52,7 +51,7 @@ std::string pc_key_name(KeyEvent k) {
     return std::string("'") + static_cast<char>(k.code) + "'";
 }
 
-void draw_screen(bool terminal) {
+void draw_screen(const std::string& terminal) {
     clear_screen(text_fg, bg);
     set_cursor_shape(1, 0, 0);
     draw_box(0, 22, 0, 79, 2, frame_fg, bg, heading_fg, " Key viewer ");
@@ -62,7 +61,7 @@ void draw_screen(bool terminal) {
     put_text_at(3, 0, frame_fg, bg, "\xC7");
     put_text_at(3, 79, frame_fg, bg, "\xB6");
     put_text_at(4, 2, heading_fg, bg, "PC key              code extended    from the terminal");
-    if (terminal) put_text_at(23, 1, note_fg, 0, terminal_description().c_str());
+    if (!terminal.empty()) put_text_at(23, 1, note_fg, 0, terminal.c_str());
 }
 
 // Adds a line at the bottom of the list, the older ones moving up.
@@ -76,8 +75,11 @@ void add_line(const std::string& text, int fg) {
 
 int main() {
     install_backends();
-    const bool terminal = std::strcmp(host_backend()->name, "terminal") == 0;
-    draw_screen(terminal);
+    (void)host_backend();  // the display opens now, so that the terminal can say what it is
+    // The terminal describes itself, and reports its keys, only when it is the display.
+    const std::string about = terminal_description();
+    const bool terminal = !about.empty();
+    draw_screen(about);
     long dropped_before = 0;
     bool last_was_esc = false;
     for (;;) {

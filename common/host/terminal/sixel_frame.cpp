@@ -1,57 +1,16 @@
 #include "common/host/terminal/sixel_frame.h"
 
 #include <dlfcn.h>
-#include <sixel.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-// libsixel is opened when first needed, with its symbols kept to itself: it carries its
-// own copy of the PNG reader the snapshots' library has, under the same names, and
-// linked in it would take that library's place.
-struct Sixel {
-    bool tried = false;
-    bool loaded = false;
-    decltype(&sixel_dither_new) dither_new = nullptr;
-    decltype(&sixel_dither_set_palette) dither_set_palette = nullptr;
-    decltype(&sixel_dither_set_pixelformat) dither_set_pixelformat = nullptr;
-    decltype(&sixel_dither_set_diffusion_type) dither_set_diffusion_type = nullptr;
-    decltype(&sixel_dither_unref) dither_unref = nullptr;
-    decltype(&sixel_output_new) output_new = nullptr;
-    decltype(&sixel_output_set_encode_policy) output_set_encode_policy = nullptr;
-    decltype(&sixel_output_set_palette_type) output_set_palette_type = nullptr;
-    decltype(&sixel_output_unref) output_unref = nullptr;
-    decltype(&sixel_encode) encode = nullptr;
-    decltype(&sixel_decode_raw) decode_raw = nullptr;
-};
-Sixel the_sixel;
-
 template <typename F>
 bool find(void* library, const char* name, F* function) {
     *function = reinterpret_cast<F>(::dlsym(library, name));
     return *function != nullptr;
-}
-
-const Sixel* sixel() {
-    Sixel& s = the_sixel;
-    if (s.tried) return s.loaded ? &s : nullptr;
-    s.tried = true;
-    void* library = ::dlopen("libsixel.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
-    s.loaded = find(library, "sixel_dither_new", &s.dither_new) &&
-               find(library, "sixel_dither_set_palette", &s.dither_set_palette) &&
-               find(library, "sixel_dither_set_pixelformat", &s.dither_set_pixelformat) &&
-               find(library, "sixel_dither_set_diffusion_type", &s.dither_set_diffusion_type) &&
-               find(library, "sixel_dither_unref", &s.dither_unref) &&
-               find(library, "sixel_output_new", &s.output_new) &&
-               find(library, "sixel_output_set_encode_policy", &s.output_set_encode_policy) &&
-               find(library, "sixel_output_set_palette_type", &s.output_set_palette_type) &&
-               find(library, "sixel_output_unref", &s.output_unref) &&
-               find(library, "sixel_encode", &s.encode) && find(library, "sixel_decode_raw", &s.decode_raw);
-    if (!s.loaded) ::dlclose(library);
-    return s.loaded ? &s : nullptr;
 }
 
 // The reply ESC [ PREFIX params FINAL: the parameters, or -1 / 0 as the parsers say.
@@ -157,41 +116,56 @@ bool index_picture(const ScreenImage& image, int width, int height, IndexedPictu
     return true;
 }
 
-bool sixel_available() { return sixel() != nullptr; }
+bool open_sixel(SixelLibrary& s) {
+    if (s.tried) return s.loaded;
+    s.tried = true;
+    void* library = ::dlopen("libsixel.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    s.loaded = find(library, "sixel_dither_new", &s.dither_new) &&
+               find(library, "sixel_dither_set_palette", &s.dither_set_palette) &&
+               find(library, "sixel_dither_set_pixelformat", &s.dither_set_pixelformat) &&
+               find(library, "sixel_dither_set_diffusion_type", &s.dither_set_diffusion_type) &&
+               find(library, "sixel_dither_unref", &s.dither_unref) &&
+               find(library, "sixel_output_new", &s.output_new) &&
+               find(library, "sixel_output_set_encode_policy", &s.output_set_encode_policy) &&
+               find(library, "sixel_output_set_palette_type", &s.output_set_palette_type) &&
+               find(library, "sixel_output_unref", &s.output_unref) &&
+               find(library, "sixel_encode", &s.encode) && find(library, "sixel_decode_raw", &s.decode_raw);
+    if (!s.loaded) ::dlclose(library);
+    return s.loaded;
+}
 
-std::string encode_sixel(const IndexedPicture& picture) {
+std::string encode_sixel(SixelLibrary& lib, const IndexedPicture& picture) {
     std::string bytes;
-    const Sixel* lib = sixel();
-    if (lib == nullptr || picture.width <= 0 || picture.height <= 0 || picture.palette.empty()) return bytes;
+    if (!open_sixel(lib) || picture.width <= 0 || picture.height <= 0 || picture.palette.empty()) return bytes;
     // libsixel wants at least two colours.
     const int colours = std::max(2, static_cast<int>(picture.palette.size() / 3));
     std::vector<unsigned char> palette(static_cast<size_t>(colours) * 3, 0);
     std::copy(picture.palette.begin(), picture.palette.end(), palette.begin());
     sixel_dither_t* dither = nullptr;
     sixel_output_t* output = nullptr;
-    if (SIXEL_FAILED(lib->dither_new(&dither, colours, nullptr))) return bytes;
-    lib->dither_set_palette(dither, palette.data());
-    lib->dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    lib->dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
-    if (SIXEL_SUCCEEDED(lib->output_new(&output, collect, &bytes, nullptr))) {
-        lib->output_set_encode_policy(output, SIXEL_ENCODEPOLICY_FAST);
-        lib->output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
+    if (SIXEL_FAILED(lib.dither_new(&dither, colours, nullptr))) return bytes;
+    lib.dither_set_palette(dither, palette.data());
+    lib.dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    lib.dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
+    if (SIXEL_SUCCEEDED(lib.output_new(&output, collect, &bytes, nullptr))) {
+        lib.output_set_encode_policy(output, SIXEL_ENCODEPOLICY_FAST);
+        lib.output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
         std::vector<unsigned char> pixels(picture.index.begin(), picture.index.end());
-        if (SIXEL_FAILED(lib->encode(pixels.data(), picture.width, picture.height, 8, dither, output))) bytes.clear();
-        lib->output_unref(output);
+        if (SIXEL_FAILED(lib.encode(pixels.data(), picture.width, picture.height, 8, dither, output))) bytes.clear();
+        lib.output_unref(output);
     }
-    lib->dither_unref(dither);
+    lib.dither_unref(dither);
     return bytes;
 }
 
-bool decode_sixel(const std::string& bytes, IndexedPicture* out) {
-    const Sixel* lib = sixel();
-    if (lib == nullptr || bytes.empty()) return false;
+bool decode_sixel(SixelLibrary& lib, const std::string& bytes, IndexedPicture* out) {
+    if (!open_sixel(lib) || bytes.empty()) return false;
     std::vector<unsigned char> data(bytes.begin(), bytes.end());
     unsigned char* pixels = nullptr;
     unsigned char* palette = nullptr;
     int w = 0, h = 0, colours = 0;
-    if (SIXEL_FAILED(lib->decode_raw(data.data(), static_cast<int>(data.size()), &pixels, &w, &h, &palette, &colours,
+    if (SIXEL_FAILED(lib.decode_raw(data.data(), static_cast<int>(data.size()), &pixels, &w, &h, &palette, &colours,
                                      nullptr)))
         return false;
     out->width = w;

@@ -9,14 +9,16 @@
 //              as colour indexes with its palette (at most 256 colours: a graphics mode
 //              has no more)
 //   encoding   libsixel, the palette given as it is (no quantising, no dithering);
-//              the library is opened at run time, so a system without it only lacks
-//              the images
+//              the library is opened at run time (SixelLibrary), so a system without
+//              it only lacks the images
 //   replies    the terminal's answers to the primary device-attributes query (attribute
 //              4: sixel graphics), to the text-area size report and to the query of the
 //              largest image it draws (a larger one it would not show at all)
 #pragma once
 
 #include "common/host/screen_image.h"
+
+#include <sixel.h>
 
 #include <cstdint>
 #include <string>
@@ -45,14 +47,35 @@ struct IndexedPicture {
 // either picture is empty.
 bool index_picture(const ScreenImage& image, int width, int height, IndexedPicture* out);
 
-// Whether libsixel is there (it is opened on first use; without it no terminal draws
-// the graphics modes).
-bool sixel_available();
-// The picture as one sixel sequence (DCS ... ST); empty when libsixel refuses it.
-std::string encode_sixel(const IndexedPicture& picture);
+// libsixel's entry points, once open_sixel has found them.  The library is opened at run
+// time, with its symbols kept to itself: it carries its own copy of the PNG reader the
+// snapshots' library has, under the same names, and linked in it would take that
+// library's place.
+struct SixelLibrary {
+    bool tried = false;
+    bool loaded = false;
+    decltype(&sixel_dither_new) dither_new = nullptr;
+    decltype(&sixel_dither_set_palette) dither_set_palette = nullptr;
+    decltype(&sixel_dither_set_pixelformat) dither_set_pixelformat = nullptr;
+    decltype(&sixel_dither_set_diffusion_type) dither_set_diffusion_type = nullptr;
+    decltype(&sixel_dither_unref) dither_unref = nullptr;
+    decltype(&sixel_output_new) output_new = nullptr;
+    decltype(&sixel_output_set_encode_policy) output_set_encode_policy = nullptr;
+    decltype(&sixel_output_set_palette_type) output_set_palette_type = nullptr;
+    decltype(&sixel_output_unref) output_unref = nullptr;
+    decltype(&sixel_encode) encode = nullptr;
+    decltype(&sixel_decode_raw) decode_raw = nullptr;
+};
+
+// Opens libsixel into lib on the first call (later calls answer at once): whether it is
+// there.  Without it no terminal draws the graphics modes.
+bool open_sixel(SixelLibrary& lib);
+// The picture as one sixel sequence (DCS ... ST); empty when libsixel is not there or
+// refuses it.
+std::string encode_sixel(SixelLibrary& lib, const IndexedPicture& picture);
 // The picture a sixel sequence holds (its palette as libsixel's decoder gives it); for
 // tests and diagnostics.
-bool decode_sixel(const std::string& bytes, IndexedPicture* out);
+bool decode_sixel(SixelLibrary& lib, const std::string& bytes, IndexedPicture* out);
 
 // The primary device-attributes reply ESC [ ? Ps ; ... c: its length in bytes when text
 // begins with a whole one (*sixel set to whether it lists attribute 4), 0 when text is

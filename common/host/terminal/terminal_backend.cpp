@@ -7,6 +7,7 @@
 //   [SECTION] Open and close
 #include "common/host/terminal/terminal_backend.h"
 
+#include "common/host/io_retry.h"
 #include "common/host/screen_image.h"
 #include "common/host/settings.h"
 #include "common/host/terminal/sixel_frame.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -45,47 +47,62 @@ constexpr int escape_delay_ms = 25;
 constexpr char extended_keys_on[] = "\033[>4;1m";
 constexpr char extended_keys_off[] = "\033[>4m";
 
-SCREEN* the_screen = nullptr;
-ColourDepth depth = ColourDepth::none;
-KeyMap keys;
-std::deque<InputItem> pending;  // read ahead while decoding an escape sequence
-TerminalKeyReport report;
+using Clock = std::chrono::steady_clock;
+
+// The sixel images: whether the terminal was asked and what it answered, whether it
+// draws the graphics modes, and the picture it shows.
+enum class Asked { not_yet, waiting, sixel, no_sixel };
+struct SixelImages {
+    SixelLibrary library;  // libsixel, opened when first needed
+    Asked asked = Asked::not_yet;
+    Clock::time_point asked_at;
+    bool attributes_due = false;  // a query went out and its reply has not come
+    bool area_due = false;
+    bool limit_due = false;
+    int reported_area_w = 0, reported_area_h = 0;  // the text area in pixels, as reported
+    int image_limit_w = 0, image_limit_h = 0;      // the largest image the terminal draws
+    bool on = false;               // the terminal draws the graphics modes
+    bool image_on_screen = false;  // until the screen is cleared
+    IndexedPicture sent;
+    SixelLayout sent_layout;
+    Clock::time_point last_frame;
+    bool frame_waiting = false;
+    IndexedPicture waiting_picture;
+    SixelLayout waiting_layout;
+};
 
 // What the terminal shows now, so that present() redraws only what changed.
 enum class Showing { nothing, page, notice, image };
-Showing showing = Showing::nothing;
-std::string notice_shown;
-bool too_small = false;
-int shown_columns = 0;
-std::array<uint16_t, page_rows * page_columns_max> shadow{};  // character | attribute << 8
-int cursor_visibility = -1;
 
-using Clock = std::chrono::steady_clock;
+// The terminal backend's state (all but what the signal handler reads: GiveBack below).
+struct Terminal {
+    SCREEN* screen = nullptr;
+    ColourDepth depth = ColourDepth::none;
+    KeyMap keys;
+    std::deque<InputItem> pending;  // read ahead while decoding an escape sequence
+    TerminalKeyReport report;
 
-// Sixel images: whether the terminal was asked and what it answered, whether it draws
-// the graphics modes, and the picture it shows.
-enum class Asked { not_yet, waiting, sixel, no_sixel };
-Asked asked = Asked::not_yet;
-Clock::time_point asked_at;
-bool attributes_due = false;  // a query went out and its reply has not come
-bool area_due = false;
+    Showing showing = Showing::nothing;
+    std::string notice_shown;
+    bool too_small = false;
+    int shown_columns = 0;
+    std::array<uint16_t, page_rows * page_columns_max> shadow{};  // character | attribute << 8
+    int cursor_visibility = -1;
+
+    SixelImages sixel;
+
+    // The bell: the last tone of a run.
+    std::chrono::steady_clock::time_point last_tone;
+    bool toned = false;
+};
+Terminal terminal;
+
 constexpr auto reply_time = std::chrono::milliseconds(500);
 constexpr char device_attributes_query[] = "\033[c";
 constexpr char area_size_query[] = "\033[14t";
 constexpr char image_limit_query[] = "\033[?2;1;0S";
-int reported_area_w = 0, reported_area_h = 0;  // the text area in pixels, as reported
-int image_limit_w = 0, image_limit_h = 0;      // the largest image the terminal draws
-bool limit_due = false;
-bool sixel_on = false;
-bool image_on_screen = false;  // until the screen is cleared
-IndexedPicture sent;
-SixelLayout sent_layout;
 // Pictures closer together than this are sent as one: the last of them.
 constexpr auto frame_gap = std::chrono::milliseconds(50);
-Clock::time_point last_frame;
-bool frame_waiting = false;
-IndexedPicture waiting_picture;
-SixelLayout waiting_layout;
 
 // ---------------------------------------------------------------------------------
 // [SECTION] Giving the terminal back (exit, signals, crashes)
@@ -104,37 +121,35 @@ constexpr int end_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int signal_count = std::size(end_signals) + std::size(crash_signals);
 
-int handled_signal[signal_count];
-struct sigaction earlier_action[signal_count];
-bool installed[signal_count] = {};
+// What the handler reads, in a record of its own: plain data with nothing to construct
+// or destroy, so it is there, ready, from the first instruction of the program to the
+// last.  The restore bytes change only with the ending signals held off.
+struct GiveBack {
+    int handled_signal[signal_count];
+    struct sigaction earlier_action[signal_count];
+    bool installed[signal_count];
+    char restore_bytes[512];
+    volatile sig_atomic_t restore_length;
+    volatile sig_atomic_t owed;  // the terminal is open: the bytes are owed to it
+    struct termios shell_modes;
+    bool have_shell_modes;
+    int modes_fd;  // the terminal ncurses sets the modes of: its output
+    // A stack of its own for the handler, so that a stack overflow still gives the
+    // terminal back.
+    alignas(16) char handler_stack[64 * 1024];
+};
+static_assert(std::is_trivially_default_constructible_v<GiveBack> && std::is_trivially_destructible_v<GiveBack>,
+              "a signal handler reads this at any moment");
+GiveBack give_back;  // all zero: nothing owed
 
-char restore_bytes[512];
-volatile sig_atomic_t restore_length = 0;
-volatile sig_atomic_t restored = 1;
-struct termios shell_modes;
-bool have_shell_modes = false;
-int modes_fd = STDOUT_FILENO;  // the terminal ncurses sets the modes of: its output
-
-// A stack of its own for the handler, so that a stack overflow still gives the
-// terminal back.
-alignas(16) char handler_stack[64 * 1024];
-
-void write_all(const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<size_t>(n);
-    }
-}
+void write_all(const char* bytes, size_t length) { (void)write_fully(STDOUT_FILENO, bytes, length); }
 
 // Async-signal-safe.
 void give_terminal_back() {
-    if (restored) return;
-    restored = 1;
-    write_all(restore_bytes, static_cast<size_t>(restore_length));
-    if (have_shell_modes) ::tcsetattr(modes_fd, TCSANOW, &shell_modes);
+    if (!give_back.owed) return;
+    give_back.owed = 0;
+    write_all(give_back.restore_bytes, static_cast<size_t>(give_back.restore_length));
+    if (give_back.have_shell_modes) ::tcsetattr(give_back.modes_fd, TCSANOW, &give_back.shell_modes);
 }
 
 bool is_crash_signal(int sig) {
@@ -147,9 +162,9 @@ void on_signal(int sig, siginfo_t* info, void*) {
     const int saved_errno = errno;
     give_terminal_back();
     for (int k = 0; k < signal_count; ++k) {
-        if (handled_signal[k] != sig) continue;
+        if (give_back.handled_signal[k] != sig) continue;
         if (is_crash_signal(sig)) {
-            ::sigaction(sig, &earlier_action[k], nullptr);
+            ::sigaction(sig, &give_back.earlier_action[k], nullptr);
         } else {
             struct sigaction by_default {};
             by_default.sa_handler = SIG_DFL;
@@ -177,8 +192,8 @@ void install_signal_handlers() {
     stack_t old_stack{};
     if (::sigaltstack(nullptr, &old_stack) == 0 && (old_stack.ss_flags & SS_DISABLE) != 0) {
         stack_t own{};
-        own.ss_sp = handler_stack;
-        own.ss_size = sizeof handler_stack;
+        own.ss_sp = give_back.handler_stack;
+        own.ss_size = sizeof give_back.handler_stack;
         ::sigaltstack(&own, nullptr);
     }
     struct sigaction action {};
@@ -188,23 +203,24 @@ void install_signal_handlers() {
     for (int s : end_signals) ::sigaddset(&action.sa_mask, s);
     int k = 0;
     for (int s : end_signals) {
-        handled_signal[k] = s;
-        installed[k] = false;
-        if (::sigaction(s, nullptr, &earlier_action[k]) == 0 && earlier_action[k].sa_handler != SIG_IGN)
-            installed[k] = ::sigaction(s, &action, nullptr) == 0;
+        give_back.handled_signal[k] = s;
+        give_back.installed[k] = false;
+        if (::sigaction(s, nullptr, &give_back.earlier_action[k]) == 0 &&
+            give_back.earlier_action[k].sa_handler != SIG_IGN)
+            give_back.installed[k] = ::sigaction(s, &action, nullptr) == 0;
         ++k;
     }
     for (int s : crash_signals) {
-        handled_signal[k] = s;
-        installed[k] = ::sigaction(s, &action, &earlier_action[k]) == 0;
+        give_back.handled_signal[k] = s;
+        give_back.installed[k] = ::sigaction(s, &action, &give_back.earlier_action[k]) == 0;
         ++k;
     }
 }
 
 void remove_signal_handlers() {
     for (int k = 0; k < signal_count; ++k) {
-        if (installed[k]) ::sigaction(handled_signal[k], &earlier_action[k], nullptr);
-        installed[k] = false;
+        if (give_back.installed[k]) ::sigaction(give_back.handled_signal[k], &give_back.earlier_action[k], nullptr);
+        give_back.installed[k] = false;
     }
 }
 
@@ -235,9 +251,9 @@ void prepare_restore_bytes() {
     if (rmcup == nullptr || rmcup == reinterpret_cast<char*>(-1) || rmcup[0] == '\0') bytes += "\r\n";
     sigset_t previous;
     block_end_signals(&previous);
-    const size_t n = std::min(bytes.size(), sizeof restore_bytes);
-    std::memcpy(restore_bytes, bytes.data(), n);
-    restore_length = static_cast<sig_atomic_t>(n);
+    const size_t n = std::min(bytes.size(), sizeof give_back.restore_bytes);
+    std::memcpy(give_back.restore_bytes, bytes.data(), n);
+    give_back.restore_length = static_cast<sig_atomic_t>(n);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -262,19 +278,19 @@ void draw_cell(int row, int col, wchar_t glyph, const CellStyle& s) {
 }
 
 void set_cursor_visibility(int visibility) {
-    if (visibility == cursor_visibility) return;
+    if (visibility == terminal.cursor_visibility) return;
     curs_set(visibility);
-    cursor_visibility = visibility;
+    terminal.cursor_visibility = visibility;
 }
 
 // A message in place of the page: word-wrapped to the terminal's width.
 void show_notice(const std::string& text) {
     set_cursor_visibility(0);
-    if (showing == Showing::notice && notice_shown == text) return;
+    if (terminal.showing == Showing::notice && terminal.notice_shown == text) return;
     werase(stdscr);
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
-    const CellStyle style = cell_style(0x07, depth);
+    const CellStyle style = cell_style(0x07, terminal.depth);
     int row = 0, col = 0;
     size_t k = 0;
     while (k < text.size() && row < rows) {
@@ -297,8 +313,8 @@ void show_notice(const std::string& text) {
     wmove(stdscr, 0, 0);
     wnoutrefresh(stdscr);
     doupdate();
-    showing = Showing::notice;
-    notice_shown = text;
+    terminal.showing = Showing::notice;
+    terminal.notice_shown = text;
 }
 
 bool same_place(const SixelLayout& a, const SixelLayout& b) {
@@ -309,8 +325,8 @@ bool same_place(const SixelLayout& a, const SixelLayout& b) {
 // report of the text area, else the PC's 8 x 16.
 void cell_size(int columns, int rows, int* cell_w, int* cell_h) {
     struct winsize ws {};
-    int area_w = reported_area_w, area_h = reported_area_h;
-    if (::ioctl(modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+    int area_w = terminal.sixel.reported_area_w, area_h = terminal.sixel.reported_area_h;
+    if (::ioctl(give_back.modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
         area_w = ws.ws_xpixel;
         area_h = ws.ws_ypixel;
     }
@@ -319,9 +335,9 @@ void cell_size(int columns, int rows, int* cell_w, int* cell_h) {
 }
 
 void send_frame(const IndexedPicture& picture, const SixelLayout& layout) {
-    const std::string image = encode_sixel(picture);
+    const std::string image = encode_sixel(terminal.sixel.library, picture);
     if (image.empty()) return;
-    if (!image_on_screen || !same_place(layout, sent_layout)) {
+    if (!terminal.sixel.image_on_screen || !same_place(layout, terminal.sixel.sent_layout)) {
         werase(stdscr);
         clearok(curscr, TRUE);
         wmove(stdscr, 0, 0);
@@ -334,12 +350,12 @@ void send_frame(const IndexedPicture& picture, const SixelLayout& layout) {
     std::string bytes = place;
     bytes += image;
     write_all(bytes.data(), bytes.size());
-    sent = picture;
-    sent_layout = layout;
-    image_on_screen = true;
-    showing = Showing::image;
-    last_frame = Clock::now();
-    frame_waiting = false;
+    terminal.sixel.sent = picture;
+    terminal.sixel.sent_layout = layout;
+    terminal.sixel.image_on_screen = true;
+    terminal.showing = Showing::image;
+    terminal.sixel.last_frame = Clock::now();
+    terminal.sixel.frame_waiting = false;
 }
 
 // The pixel surface as an image; a picture that follows the last one closely waits for
@@ -350,51 +366,54 @@ void present_image(const VideoState& v) {
     getmaxyx(stdscr, rows, cols);
     int cell_w = 0, cell_h = 0;
     cell_size(cols, rows, &cell_w, &cell_h);
-    const SixelLayout layout = sixel_layout(v.surface.width, cols, rows, cell_w, cell_h, image_limit_w, image_limit_h);
+    SixelImages& sixel = terminal.sixel;
+    const SixelLayout layout =
+        sixel_layout(v.surface.width, cols, rows, cell_w, cell_h, sixel.image_limit_w, sixel.image_limit_h);
     if (layout.width <= 0) {
-        too_small = true;  // the keys are dropped, as on a text page that does not fit
-        image_on_screen = false;
-        frame_waiting = false;
+        terminal.too_small = true;  // the keys are dropped, as on a text page that does not fit
+        sixel.image_on_screen = false;
+        sixel.frame_waiting = false;
         show_notice("This terminal is too small for the graphics screen. Enlarge it and the screen comes back.");
         return;
     }
     IndexedPicture picture;
     if (!index_picture(surface_image(v), layout.width, layout.height, &picture)) return;
-    if (showing == Showing::image && same_place(layout, sent_layout) && picture == sent) {
-        frame_waiting = false;
+    if (terminal.showing == Showing::image && same_place(layout, sixel.sent_layout) && picture == sixel.sent) {
+        sixel.frame_waiting = false;
         return;
     }
-    if (showing == Showing::image && Clock::now() - last_frame < frame_gap) {
-        waiting_picture = std::move(picture);
-        waiting_layout = layout;
-        frame_waiting = true;
+    if (terminal.showing == Showing::image && Clock::now() - sixel.last_frame < frame_gap) {
+        sixel.waiting_picture = std::move(picture);
+        sixel.waiting_layout = layout;
+        sixel.frame_waiting = true;
         return;
     }
     send_frame(picture, layout);
 }
 
 void send_waiting_frame() {
-    if (!frame_waiting) return;
-    frame_waiting = false;
-    if (sixel_on && shows_graphics(video())) send_frame(waiting_picture, waiting_layout);
+    SixelImages& sixel = terminal.sixel;
+    if (!sixel.frame_waiting) return;
+    sixel.frame_waiting = false;
+    if (sixel.on && shows_graphics(video())) send_frame(sixel.waiting_picture, sixel.waiting_layout);
 }
 
 void terminal_present(const VideoState& v) {
-    if (the_screen == nullptr) return;
+    if (terminal.screen == nullptr) return;
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
     const int columns = v.columns <= 40 ? 40 : page_columns_max;
-    too_small = false;
-    if (sixel_on && shows_graphics(v)) {
+    terminal.too_small = false;
+    if (terminal.sixel.on && shows_graphics(v)) {
         present_image(v);
         return;
     }
-    if (image_on_screen) {
+    if (terminal.sixel.image_on_screen) {
         // The terminal clears its images with the screen.
         clearok(curscr, TRUE);
-        image_on_screen = false;
-        frame_waiting = false;
-        showing = Showing::nothing;
+        terminal.sixel.image_on_screen = false;
+        terminal.sixel.frame_waiting = false;
+        terminal.showing = Showing::nothing;
     }
     if (!is_text_mode(v.mode)) {
         // A graphics mode is shown in the window the host opened beside this terminal.
@@ -403,7 +422,7 @@ void terminal_present(const VideoState& v) {
         return;
     }
     if (rows < page_rows || cols < columns) {
-        too_small = true;
+        terminal.too_small = true;
         char text[200];
         std::snprintf(text, sizeof text,
                       "This screen needs a terminal of at least %d x %d characters; this one is %d x %d. "
@@ -412,7 +431,7 @@ void terminal_present(const VideoState& v) {
         show_notice(text);
         return;
     }
-    const bool full = showing != Showing::page || shown_columns != columns;
+    const bool full = terminal.showing != Showing::page || terminal.shown_columns != columns;
     if (full) werase(stdscr);
     const size_t page_offset = static_cast<size_t>((v.active_page & (text_pages - 1)) * text_page_bytes);
     for (int r = 0; r < page_rows; ++r) {
@@ -421,14 +440,14 @@ void terminal_present(const VideoState& v) {
             const uint8_t ch = v.text_memory[at];
             const uint8_t attribute = v.text_memory[at + 1];
             const auto cell = static_cast<uint16_t>(ch | attribute << 8);
-            uint16_t& seen = shadow[static_cast<size_t>(r * page_columns_max + c)];
+            uint16_t& seen = terminal.shadow[static_cast<size_t>(r * page_columns_max + c)];
             if (!full && seen == cell) continue;
             seen = cell;
-            draw_cell(r, c, cell_glyph(ch), cell_style(attribute, depth));
+            draw_cell(r, c, cell_glyph(ch), cell_style(attribute, terminal.depth));
         }
     }
-    showing = Showing::page;
-    shown_columns = columns;
+    terminal.showing = Showing::page;
+    terminal.shown_columns = columns;
     const CursorPosition at = v.cursor[static_cast<size_t>(v.active_page & (text_pages - 1))];
     const bool visible = !v.cursor_hidden() && at.row >= 0 && at.row < page_rows && at.col >= 0 && at.col < columns;
     set_cursor_visibility(visible ? 1 : 0);
@@ -438,10 +457,8 @@ void terminal_present(const VideoState& v) {
 }
 
 void terminal_mode_changed(const VideoState&) {
-    if (showing != Showing::image) showing = Showing::nothing;  // the next present draws every cell
+    if (terminal.showing != Showing::image) terminal.showing = Showing::nothing;  // the next present draws every cell
 }
-
-void terminal_snapshot(const VideoState&, const char*) {}
 
 // ---------------------------------------------------------------------------------
 // [SECTION] Keys
@@ -450,9 +467,9 @@ void terminal_snapshot(const VideoState&, const char*) {}
 // The next item from the keyboard: read ahead first, then ncurses, waiting up to
 // timeout_ms (-1 without limit).  False when none came; *error is then errno.
 bool take_item(int timeout_ms, InputItem* item, int* error) {
-    if (!pending.empty()) {
-        *item = pending.front();
-        pending.pop_front();
+    if (!terminal.pending.empty()) {
+        *item = terminal.pending.front();
+        terminal.pending.pop_front();
         return true;
     }
     wtimeout(stdscr, timeout_ms);
@@ -473,8 +490,8 @@ std::string describe_items(std::span<const InputItem> items) {
     for (const InputItem& item : items) {
         if (item.is_key_code) {
             if (!out.empty()) out += ' ';
-            const auto defined = keys.defined.find(item.value);
-            if (defined != keys.defined.end()) {
+            const auto defined = terminal.keys.defined.find(item.value);
+            if (defined != terminal.keys.defined.end()) {
                 out += printable_sequence(defined->second);
             } else {
                 const char* name = keyname(item.value);
@@ -510,21 +527,21 @@ bool take_reply_at(std::vector<InputItem>& items, size_t start) {
         text += static_cast<char>(item.value);
         bool sixel = false;
         int w = 0, h = 0;
-        const int attributes = attributes_due ? parse_device_attributes(text, &sixel) : -1;
-        const int area = area_due ? parse_area_report(text, &w, &h) : -1;
-        const int limit = limit_due ? parse_image_limit(text, &w, &h) : -1;
+        const int attributes = terminal.sixel.attributes_due ? parse_device_attributes(text, &sixel) : -1;
+        const int area = terminal.sixel.area_due ? parse_area_report(text, &w, &h) : -1;
+        const int limit = terminal.sixel.limit_due ? parse_image_limit(text, &w, &h) : -1;
         if (attributes > 0) {
             // The answer to the last question: the terminal has answered all it will.
-            attributes_due = area_due = limit_due = false;
-            asked = sixel ? Asked::sixel : Asked::no_sixel;
+            terminal.sixel.attributes_due = terminal.sixel.area_due = terminal.sixel.limit_due = false;
+            terminal.sixel.asked = sixel ? Asked::sixel : Asked::no_sixel;
         } else if (area > 0) {
-            area_due = false;
-            reported_area_w = w;
-            reported_area_h = h;
+            terminal.sixel.area_due = false;
+            terminal.sixel.reported_area_w = w;
+            terminal.sixel.reported_area_h = h;
         } else if (limit > 0) {
-            limit_due = false;
-            image_limit_w = w;
-            image_limit_h = h;
+            terminal.sixel.limit_due = false;
+            terminal.sixel.image_limit_w = w;
+            terminal.sixel.image_limit_h = h;
         } else if (attributes < 0 && area < 0 && limit < 0) {
             return false;
         } else {
@@ -538,7 +555,7 @@ bool take_reply_at(std::vector<InputItem>& items, size_t start) {
 // The same for a reply anywhere among the items: a late one may come right behind a key
 // the user typed (an Esc), and must not take that key with it.
 bool take_reply(std::vector<InputItem>& items) {
-    if (!attributes_due && !area_due && !limit_due) return false;
+    if (!terminal.sixel.attributes_due && !terminal.sixel.area_due && !terminal.sixel.limit_due) return false;
     for (size_t k = 0; k < items.size(); ++k)
         if (!items[k].is_key_code && items[k].value == 27 && take_reply_at(items, k)) return true;
     return false;
@@ -554,13 +571,18 @@ void await_reply(bool (*done)(), Clock::time_point deadline) {
         std::vector<InputItem> items(1);
         int error = 0;
         if (!take_item(static_cast<int>(left), &items[0], &error)) {
-            if (error == EINTR) continue;
+            if (interrupted(error)) continue;
             break;
         }
         if (!items[0].is_key_code && items[0].value == 27) take_reply(items);
         kept.insert(kept.end(), items.begin(), items.end());
     }
-    pending.insert(pending.begin(), kept.begin(), kept.end());
+    terminal.pending.insert(terminal.pending.begin(), kept.begin(), kept.end());
+}
+
+// Reads the input until the device-attributes reply is in, or its time is up.
+void await_attributes() {
+    await_reply([] { return !terminal.sixel.attributes_due; }, terminal.sixel.asked_at + reply_time);
 }
 
 void send_query(const char* query) {
@@ -570,9 +592,9 @@ void send_query(const char* query) {
 
 void ask_device_attributes() {
     send_query(device_attributes_query);
-    asked = Asked::waiting;
-    asked_at = Clock::now();
-    attributes_due = true;
+    terminal.sixel.asked = Asked::waiting;
+    terminal.sixel.asked_at = Clock::now();
+    terminal.sixel.attributes_due = true;
 }
 
 // Asks the terminal for the largest image it draws and, where its size comes without
@@ -581,33 +603,33 @@ void ask_device_attributes() {
 // will come and a terminal that knows neither question costs no wait.
 void ask_sizes(bool limit_too) {
     struct winsize ws {};
-    const bool pixels = ::ioctl(modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
+    const bool pixels = ::ioctl(give_back.modes_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
     if (pixels && !limit_too) return;
     std::string queries;
     if (!pixels) queries += area_size_query;
     if (limit_too) queries += image_limit_query;
     queries += device_attributes_query;
     send_query(queries.c_str());
-    area_due = !pixels;
-    limit_due = limit_too;
-    attributes_due = true;
-    asked_at = Clock::now();
-    await_reply([] { return !attributes_due; }, asked_at + reply_time);
-    area_due = limit_due = false;
+    terminal.sixel.area_due = !pixels;
+    terminal.sixel.limit_due = limit_too;
+    terminal.sixel.attributes_due = true;
+    terminal.sixel.asked_at = Clock::now();
+    await_attributes();
+    terminal.sixel.area_due = terminal.sixel.limit_due = false;
 }
 
 void handle_resize() {
     clearok(curscr, TRUE);
-    showing = Showing::nothing;
-    image_on_screen = false;
-    frame_waiting = false;
+    terminal.showing = Showing::nothing;
+    terminal.sixel.image_on_screen = false;
+    terminal.sixel.frame_waiting = false;
     prepare_restore_bytes();
-    if (sixel_on) ask_sizes(false);
+    if (terminal.sixel.on) ask_sizes(false);
     terminal_present(video());
 }
 
 bool terminal_next_key(KeyEvent* key, int wait_ms) {
-    if (the_screen == nullptr) return false;
+    if (terminal.screen == nullptr) return false;
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
     for (;;) {
@@ -618,8 +640,9 @@ bool terminal_next_key(KeyEvent* key, int wait_ms) {
         }
         // A picture held back is sent when its gap is over, unless a key comes first.
         bool frame_due = false;
-        if (frame_waiting) {
-            const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(last_frame + frame_gap - clock::now());
+        if (terminal.sixel.frame_waiting) {
+            const auto due =
+                std::chrono::duration_cast<std::chrono::milliseconds>(terminal.sixel.last_frame + frame_gap - clock::now());
             const int due_ms = static_cast<int>(std::max<long long>(due.count(), 0));
             if (timeout_ms < 0 || due_ms <= timeout_ms) {
                 timeout_ms = due_ms;
@@ -635,7 +658,7 @@ bool terminal_next_key(KeyEvent* key, int wait_ms) {
                 continue;
             }
             if (wait_ms >= 0) return false;
-            if (error == EINTR) continue;
+            if (interrupted(error)) continue;
             // Waiting without limit and the input is gone: the terminal has hung up.
             ::raise(SIGHUP);
             std::exit(129);  // SIGHUP was ignored (nohup): end all the same
@@ -645,26 +668,27 @@ bool terminal_next_key(KeyEvent* key, int wait_ms) {
             InputItem more;
             while (items.size() < 16 && take_item(0, &more, &error)) items.push_back(more);
             if (take_reply(items)) {
-                for (size_t k = items.size(); k > 0; --k) pending.push_front(items[k - 1]);
+                for (size_t k = items.size(); k > 0; --k) terminal.pending.push_front(items[k - 1]);
                 continue;
             }
         }
         KeyEvent decoded;
-        const DecodeResult result = decode_key(keys, items, &decoded);
-        for (size_t k = items.size(); k > static_cast<size_t>(result.used); --k) pending.push_front(items[k - 1]);
+        const DecodeResult result = decode_key(terminal.keys, items, &decoded);
+        for (size_t k = items.size(); k > static_cast<size_t>(result.used); --k)
+            terminal.pending.push_front(items[k - 1]);
         const std::string source = describe_items(std::span(items).first(static_cast<size_t>(result.used)));
         if (result.what == Decoded::resize) {
             handle_resize();
             return false;
         }
         const bool is_break = result.what == Decoded::key && decoded == KeyEvent{3, 1};
-        if (result.what == Decoded::key && (!too_small || is_break)) {
+        if (result.what == Decoded::key && (!terminal.too_small || is_break)) {
             *key = decoded;
-            report.source = source;
+            terminal.report.source = source;
             return true;
         }
-        ++report.dropped;
-        report.last_dropped = source;
+        ++terminal.report.dropped;
+        terminal.report.last_dropped = source;
         if (wait_ms > 0 && clock::now() >= deadline) return false;
     }
 }
@@ -675,15 +699,13 @@ bool terminal_next_key(KeyEvent* key, int wait_ms) {
 
 // Tones closer together than this are one run (a held key, a tune) and ring once.
 constexpr auto bell_run_gap = std::chrono::milliseconds(200);
-std::chrono::steady_clock::time_point last_tone;
-bool toned = false;
 
 void terminal_tone(int freq_hz, int duration_ticks) {
-    if (the_screen == nullptr || freq_hz <= 0 || duration_ticks <= 0) return;
+    if (terminal.screen == nullptr || freq_hz <= 0 || duration_ticks <= 0) return;
     const auto now = std::chrono::steady_clock::now();
-    const bool in_run = toned && now - last_tone < bell_run_gap;
-    toned = true;
-    last_tone = now;
+    const bool in_run = terminal.toned && now - terminal.last_tone < bell_run_gap;
+    terminal.toned = true;
+    terminal.last_tone = now;
     if (!in_run) beep();
 }
 
@@ -702,16 +724,16 @@ bool set_up_utf8() {
 }
 
 void set_up_colours() {
-    depth = ColourDepth::none;
+    terminal.depth = ColourDepth::none;
     const char* no_color = std::getenv("NO_COLOR");
     if ((no_color != nullptr && no_color[0] != '\0') || !has_colors()) return;
     if (start_color() != OK) return;
-    depth = choose_colour_depth(no_color, true, COLORS, COLOR_PAIRS);
-    if (depth == ColourDepth::none) return;
+    terminal.depth = choose_colour_depth(no_color, true, COLORS, COLOR_PAIRS);
+    if (terminal.depth == ColourDepth::none) return;
     assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0: black on black
-    for (int pair = 1; pair < colour_pair_count(depth); ++pair) {
+    for (int pair = 1; pair < colour_pair_count(terminal.depth); ++pair) {
         short fg = 0, bg = 0;
-        pair_colours(pair, depth, &fg, &bg);
+        pair_colours(pair, terminal.depth, &fg, &bg);
         init_pair(static_cast<short>(pair), fg, bg);
     }
 }
@@ -725,16 +747,11 @@ bool has_cursor_addressing() {
 // choice made, no desktop for a window.  The terminal is then asked at once, so that its
 // answer is in before the program needs it.
 bool may_draw_graphics() {
-    const auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v != nullptr && v[0] != '\0';
-    };
-    return host_setting("QOR_GRAPHICS").empty() && !set("DISPLAY") && !set("WAYLAND_DISPLAY") &&
-           has_cursor_addressing();
+    return host_setting("QOR_GRAPHICS").empty() && !host_desktop_reachable() && has_cursor_addressing();
 }
 
 int terminal_open() {
-    if (the_screen != nullptr) return 0;
+    if (terminal.screen != nullptr) return 0;
     if (!set_up_utf8()) {
         std::fprintf(stderr,
                      "The terminal display needs a UTF-8 character type, and this system has neither "
@@ -746,12 +763,12 @@ int terminal_open() {
         std::fprintf(stderr, "TERM is not set, so the terminal's type is not known.\n");
         return -1;
     }
-    modes_fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
-    have_shell_modes = ::tcgetattr(modes_fd, &shell_modes) == 0;
+    give_back.modes_fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+    give_back.have_shell_modes = ::tcgetattr(give_back.modes_fd, &give_back.shell_modes) == 0;
     // Our handlers go in first: ncurses then leaves SIGINT and SIGTERM to them.
     install_signal_handlers();
-    the_screen = newterm(nullptr, stdout, stdin);
-    if (the_screen == nullptr) {
+    terminal.screen = newterm(nullptr, stdout, stdin);
+    if (terminal.screen == nullptr) {
         remove_signal_handlers();
         std::fprintf(stderr,
                      "The terminal type \"%s\" is not known here; set TERM to your terminal's type "
@@ -759,7 +776,7 @@ int terminal_open() {
                      term);
         return -1;
     }
-    set_term(the_screen);
+    set_term(terminal.screen);
     raw();
     noecho();
     nonl();
@@ -769,62 +786,64 @@ int terminal_open() {
     leaveok(stdscr, FALSE);
     set_escdelay(escape_delay_ms);
     set_up_colours();
-    keys = bind_terminal_keys();
-    pending.clear();
-    report = TerminalKeyReport{};
-    showing = Showing::nothing;
-    too_small = false;
-    cursor_visibility = -1;
+    terminal.keys = bind_terminal_keys();
+    terminal.pending.clear();
+    terminal.report = TerminalKeyReport{};
+    terminal.showing = Showing::nothing;
+    terminal.too_small = false;
+    terminal.cursor_visibility = -1;
     prepare_restore_bytes();
-    restored = 0;
+    give_back.owed = 1;
     std::fflush(stdout);
     write_all(extended_keys_on, sizeof extended_keys_on - 1);
-    asked = Asked::not_yet;
-    attributes_due = area_due = false;
-    sixel_on = image_on_screen = frame_waiting = false;
-    sent = IndexedPicture{};
-    sent_layout = SixelLayout{};
-    reported_area_w = reported_area_h = 0;
-    image_limit_w = image_limit_h = 0;
-    limit_due = false;
+    terminal.sixel.asked = Asked::not_yet;
+    terminal.sixel.attributes_due = terminal.sixel.area_due = false;
+    terminal.sixel.on = terminal.sixel.image_on_screen = terminal.sixel.frame_waiting = false;
+    terminal.sixel.sent = IndexedPicture{};
+    terminal.sixel.sent_layout = SixelLayout{};
+    terminal.sixel.reported_area_w = terminal.sixel.reported_area_h = 0;
+    terminal.sixel.image_limit_w = terminal.sixel.image_limit_h = 0;
+    terminal.sixel.limit_due = false;
     if (may_draw_graphics()) ask_device_attributes();
     return 0;
 }
 
-// The host gives the graphics modes to this terminal: as it says so (QOR_GRAPHICS=sixel),
-// or when the terminal answers that it draws sixel images.
-int terminal_take_graphics(bool ask) {
-    if (the_screen == nullptr || !sixel_available()) return -1;
-    if (ask) {
-        if (asked == Asked::not_yet && has_cursor_addressing()) ask_device_attributes();
-        if (asked == Asked::waiting) await_reply([] { return !attributes_due; }, asked_at + reply_time);
-        if (asked != Asked::sixel) return -1;
-    }
-    sixel_on = true;
-    showing = Showing::nothing;
+// Whether this terminal draws the graphics modes as sixel images: as the user says so
+// (QOR_GRAPHICS=sixel, ask false), or as the terminal answers (ask true).
+bool terminal_draws_sixel(bool ask) {
+    if (terminal.screen == nullptr || !open_sixel(terminal.sixel.library)) return false;
+    if (!ask) return true;
+    if (terminal.sixel.asked == Asked::not_yet && has_cursor_addressing()) ask_device_attributes();
+    if (terminal.sixel.asked == Asked::waiting) await_attributes();
+    return terminal.sixel.asked == Asked::sixel;
+}
+
+// The host gives the graphics modes to this terminal.
+void terminal_start_sixel() {
+    terminal.sixel.on = true;
+    terminal.showing = Showing::nothing;
     ask_sizes(true);
-    return 0;
 }
 
 void terminal_close() {
-    if (the_screen == nullptr) return;
+    if (terminal.screen == nullptr) return;
     // A reply still on its way would land in the shell's input.
-    if (attributes_due) await_reply([] { return !attributes_due; }, asked_at + reply_time);
-    if (image_on_screen) {
+    if (terminal.sixel.attributes_due) await_attributes();
+    if (terminal.sixel.image_on_screen) {
         werase(stdscr);
         clearok(curscr, TRUE);
         wnoutrefresh(stdscr);
         doupdate();
-        image_on_screen = false;
+        terminal.sixel.image_on_screen = false;
     }
     sigset_t previous;
     block_end_signals(&previous);
     endwin();
     std::fflush(stdout);
     write_all(extended_keys_off, sizeof extended_keys_off - 1);
-    delscreen(the_screen);
-    the_screen = nullptr;
-    restored = 1;
+    delscreen(terminal.screen);
+    terminal.screen = nullptr;
+    give_back.owed = 0;
     remove_signal_handlers();
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -832,20 +851,25 @@ void terminal_close() {
 }  // namespace
 
 const Backend terminal_backend = {
-    "terminal",     terminal_open,         terminal_present,  terminal_next_key,
-    terminal_tone,  terminal_mode_changed, terminal_snapshot, terminal_close,
-    false,          terminal_take_graphics,
+    .open = terminal_open,
+    .present = terminal_present,
+    .next_key = terminal_next_key,
+    .tone = terminal_tone,
+    .mode_changed = terminal_mode_changed,
+    .close = terminal_close,  // takes no snapshots
+    .draws_sixel = terminal_draws_sixel,
+    .start_sixel = terminal_start_sixel,
 };
 
-TerminalKeyReport terminal_key_report() { return report; }
+TerminalKeyReport terminal_key_report() { return terminal.report; }
 
 std::string terminal_description() {
-    if (the_screen == nullptr) return "";
+    if (terminal.screen == nullptr) return "";
     const char* term = std::getenv("TERM");
     std::string line = "TERM=";
     line += term != nullptr ? term : "";
-    line += keys.erase_character == 8 ? ", Backspace sends ^H" : ", Backspace sends ^?";
-    switch (depth) {
+    line += terminal.keys.erase_character == 8 ? ", Backspace sends ^H" : ", Backspace sends ^?";
+    switch (terminal.depth) {
         case ColourDepth::sixteen: line += ", 16 colours"; break;
         case ColourDepth::eight: line += ", 8 colours (bright in bold)"; break;
         case ColourDepth::none: line += ", no colours"; break;

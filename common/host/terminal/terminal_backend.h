@@ -8,7 +8,7 @@
 //   too small a terminal smaller than the page shows a message saying so instead, and
 //             the screen comes back when it grows; meanwhile keys are dropped, all but
 //             Ctrl-C, so that nothing is typed into a screen nobody can see
-//   graphics  where the host has the terminal draw them (take_graphics): the pixel
+//   graphics  where the host has the terminal draw them (start_sixel): the pixel
 //             surface as a sixel image (sixel_frame.h), the cursor hidden; a picture is
 //             sent only when it changed, and changes in quick succession are one frame;
 //             the return to a text mode clears the image and redraws the page.  Else a
@@ -51,5 +51,6 @@ struct TerminalKeyReport {
 };
 TerminalKeyReport terminal_key_report();
 
-// One line about the open terminal: its type, what its Backspace key sends, colours.
+// One line about the open terminal: its type, what its Backspace key sends, colours;
+// "" when the terminal is not open (another backend is the display).
 std::string terminal_description();

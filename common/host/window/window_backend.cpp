@@ -24,47 +24,61 @@ constexpr const char* no_display =
     "This program needs a display for its window: run it where a graphical desktop is reachable "
     "(DISPLAY or WAYLAND_DISPLAY set), or set QOR_DISPLAY=headless (with QOR_KEYS) to run it without one.";
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-int texture_w = 0, texture_h = 0;
-ScreenImage picture;  // what the window shows
-bool fullscreen = false;
-bool close_requested = false;
-std::deque<KeyEvent> typed;
-
 // The PC blinks the cursor every 8 frames of its 60 and blinking text every 16.
 constexpr auto cursor_blink = std::chrono::milliseconds(267);
 constexpr auto text_blink = std::chrono::milliseconds(533);
-Clock::time_point blink_epoch;
-bool cursor_visible = true, blink_visible = true;
 
-// The speaker: a square wave while samples are left.
-SDL_AudioDeviceID audio = 0;
-bool audio_tried = false;
-int audio_rate = 0;
-std::atomic<int> tone_hz{0};
-std::atomic<long> tone_samples_left{0};
-double tone_phase = 0;
+// The speaker: a square wave while samples are left.  The sound device's own thread
+// plays it (fill_audio): it reads the tone through the atomics, and the phase under the
+// device's lock.
+struct Speaker {
+    SDL_AudioDeviceID device = 0;
+    bool tried = false;
+    int rate = 0;
+    std::atomic<int> hz{0};
+    std::atomic<long> samples_left{0};
+    double phase = 0;
+};
+
+// The window backend's state.  What SDL made (the window, its renderer and texture, the
+// sound device) is made by window_open and the first tone, and all of it is undone by
+// close_window, SDL included: nothing of SDL is started before a window is needed.
+struct WindowBackend {
+    SDL_Window* sdl_window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_w = 0, texture_h = 0;
+    Speaker speaker;
+
+    ScreenImage picture;  // what the window shows
+    bool fullscreen = false;
+    bool close_requested = false;
+    std::deque<KeyEvent> typed;
+    Clock::time_point blink_epoch;
+    bool cursor_visible = true, blink_visible = true;
+};
+WindowBackend win;
+
 constexpr int16_t tone_amplitude = 4000;
 constexpr double ticks_per_second = 18.2065;
 
 void SDLCALL fill_audio(void* /*unused*/, Uint8* stream, int len) {
     auto* out = reinterpret_cast<int16_t*>(stream);
     const int count = len / 2;
-    long left = tone_samples_left.load();
-    const double step = audio_rate > 0 ? static_cast<double>(tone_hz.load()) / audio_rate : 0.0;
+    Speaker& speaker = win.speaker;
+    long left = speaker.samples_left.load();
+    const double step = speaker.rate > 0 ? static_cast<double>(speaker.hz.load()) / speaker.rate : 0.0;
     for (int k = 0; k < count; ++k) {
         if (left > 0) {
-            out[k] = tone_phase < 0.5 ? tone_amplitude : static_cast<int16_t>(-tone_amplitude);
-            tone_phase += step;
-            if (tone_phase >= 1.0) tone_phase -= 1.0;
+            out[k] = speaker.phase < 0.5 ? tone_amplitude : static_cast<int16_t>(-tone_amplitude);
+            speaker.phase += step;
+            if (speaker.phase >= 1.0) speaker.phase -= 1.0;
             --left;
         } else {
             out[k] = 0;
         }
     }
-    tone_samples_left.store(left);
+    speaker.samples_left.store(left);
 }
 
 // The sound libraries complain on standard error when there is no sound card; over a
@@ -88,8 +102,8 @@ struct QuietStandardError {
 };
 
 bool open_audio() {
-    if (audio_tried) return audio != 0;
-    audio_tried = true;
+    if (win.speaker.tried) return win.speaker.device != 0;
+    win.speaker.tried = true;
     const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
@@ -99,60 +113,60 @@ bool open_audio() {
     want.samples = 512;
     want.callback = fill_audio;
     SDL_AudioSpec have{};
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio == 0) return false;
-    audio_rate = have.freq;
-    SDL_PauseAudioDevice(audio, 0);
+    win.speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (win.speaker.device == 0) return false;
+    win.speaker.rate = have.freq;
+    SDL_PauseAudioDevice(win.speaker.device, 0);
     return true;
 }
 
 bool text_shown() { return !shows_graphics(video()); }
 
 void upload() {
-    if (picture.width <= 0 || picture.height <= 0) return;
-    if (texture == nullptr || texture_w != picture.width || texture_h != picture.height) {
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                    picture.height);
-        if (texture == nullptr) return;
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-        texture_w = picture.width;
-        texture_h = picture.height;
+    if (win.picture.width <= 0 || win.picture.height <= 0) return;
+    if (win.texture == nullptr || win.texture_w != win.picture.width || win.texture_h != win.picture.height) {
+        if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
+        win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                        win.picture.width, win.picture.height);
+        if (win.texture == nullptr) return;
+        SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
+        win.texture_w = win.picture.width;
+        win.texture_h = win.picture.height;
     }
-    SDL_UpdateTexture(texture, nullptr, picture.rgb.data(), picture.width * 3);
+    SDL_UpdateTexture(win.texture, nullptr, win.picture.rgb.data(), win.picture.width * 3);
 }
 
 // The frame into the renderer's back buffer (not yet shown).
 void render() {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (texture == nullptr || picture.width <= 0) return;
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    if (win.texture == nullptr || win.picture.width <= 0) return;
     int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    const PictureRect r = picture_rect(out_w, out_h, picture.width);
+    SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
+    const PictureRect r = picture_rect(out_w, out_h, win.picture.width);
     const SDL_Rect dest{r.x, r.y, r.w, r.h};
-    SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, &dest);
 }
 
 void redraw() {
-    if (renderer == nullptr) return;
+    if (win.renderer == nullptr) return;
     render();
-    SDL_RenderPresent(renderer);
+    SDL_RenderPresent(win.renderer);
 }
 
 // The blink phases now; true when one the text page shows has changed.
 bool update_blink() {
-    const auto elapsed = Clock::now() - blink_epoch;
+    const auto elapsed = Clock::now() - win.blink_epoch;
     const bool cursor = (elapsed / cursor_blink) % 2 == 0;
     const bool text = (elapsed / text_blink) % 2 == 0;
-    const bool changed = cursor != cursor_visible || text != blink_visible;
-    cursor_visible = cursor;
-    blink_visible = text;
+    const bool changed = cursor != win.cursor_visible || text != win.blink_visible;
+    win.cursor_visible = cursor;
+    win.blink_visible = text;
     return changed && text_shown();
 }
 
 void show(const VideoState& v) {
-    picture = screen_image(v, blink_visible, cursor_visible);
+    win.picture = screen_image(v, win.blink_visible, win.cursor_visible);
     upload();
     redraw();
 }
@@ -168,15 +182,15 @@ std::string free_shot_name() {
 }
 
 void request_close() {
-    if (close_requested) return;
-    close_requested = true;
-    SDL_HideWindow(window);
+    if (win.close_requested) return;
+    win.close_requested = true;
+    SDL_HideWindow(win.sdl_window);
     host_request_end();
 }
 
 void toggle_fullscreen() {
-    fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    win.fullscreen = !win.fullscreen;
+    SDL_SetWindowFullscreen(win.sdl_window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     redraw();
 }
 
@@ -202,11 +216,11 @@ void handle(const SDL_Event& e) {
                 break;
             }
             KeyEvent key;
-            if (pc_key_of_scancode(sc, mods, &key)) typed.push_back(key);
+            if (pc_key_of_scancode(sc, mods, &key)) win.typed.push_back(key);
             break;
         }
         case SDL_TEXTINPUT:
-            for (const KeyEvent& key : pc_keys_of_text(e.text.text, SDL_GetModState())) typed.push_back(key);
+            for (const KeyEvent& key : pc_keys_of_text(e.text.text, SDL_GetModState())) win.typed.push_back(key);
             break;
         default:
             break;
@@ -241,29 +255,29 @@ std::string window_title() {
 }
 
 void close_window() {
-    if (audio != 0) {
-        SDL_CloseAudioDevice(audio);
-        audio = 0;
+    if (win.speaker.device != 0) {
+        SDL_CloseAudioDevice(win.speaker.device);
+        win.speaker.device = 0;
     }
-    if (audio_tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio_tried = false;
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    if (window != nullptr) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
-    texture_w = texture_h = 0;
-    picture = ScreenImage{};
-    fullscreen = false;
-    close_requested = false;
-    typed.clear();
+    if (win.speaker.tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    win.speaker.tried = false;
+    if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
+    if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
+    if (win.sdl_window != nullptr) SDL_DestroyWindow(win.sdl_window);
+    win.texture = nullptr;
+    win.renderer = nullptr;
+    win.sdl_window = nullptr;
+    win.texture_w = win.texture_h = 0;
+    win.picture = ScreenImage{};
+    win.fullscreen = false;
+    win.close_requested = false;
+    win.typed.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }
 
 int window_open() {
-    if (window != nullptr) return 0;
+    if (win.sdl_window != nullptr) return 0;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal stays the terminal's
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -298,47 +312,48 @@ int window_open() {
     }
     int w = 640, h = 480;
     initial_size(&w, &h);
-    window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_RESIZABLE);
-    if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (window != nullptr && renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) {
+    win.sdl_window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                      SDL_WINDOW_RESIZABLE);
+    if (win.sdl_window != nullptr) win.renderer = SDL_CreateRenderer(win.sdl_window, -1, 0);
+    if (win.sdl_window != nullptr && win.renderer == nullptr)
+        win.renderer = SDL_CreateRenderer(win.sdl_window, -1, SDL_RENDERER_SOFTWARE);
+    if (win.renderer == nullptr) {
         const std::string reason = std::string("The window cannot be opened (") + SDL_GetError() +
                                    "); set QOR_DISPLAY=headless (with QOR_KEYS) to run without one.";
         host_set_open_failure(reason.c_str());
         close_window();
         return -1;
     }
-    SDL_SetWindowMinimumSize(window, 320, 240);
+    SDL_SetWindowMinimumSize(win.sdl_window, 320, 240);
     SDL_StartTextInput();
-    blink_epoch = Clock::now();
-    cursor_visible = blink_visible = true;
+    win.blink_epoch = Clock::now();
+    win.cursor_visible = win.blink_visible = true;
     redraw();
     return 0;
 }
 
 void window_present(const VideoState& v) {
-    if (window == nullptr) return;
+    if (win.sdl_window == nullptr) return;
     update_blink();
     show(v);
     pump();
 }
 
 bool window_next_key(KeyEvent* key, int wait_ms) {
-    if (window == nullptr) return false;
+    if (win.sdl_window == nullptr) return false;
     const auto start = Clock::now();
     for (;;) {
         pump();
-        if (!typed.empty()) {
-            *key = typed.front();
-            typed.pop_front();
+        if (!win.typed.empty()) {
+            *key = win.typed.front();
+            win.typed.pop_front();
             return true;
         }
-        if (close_requested || wait_ms == 0) return false;
+        if (win.close_requested || wait_ms == 0) return false;
         int timeout_ms = 500;
         if (text_shown()) {
             // Wake for the next change of the cursor's blink.
-            const auto elapsed = Clock::now() - blink_epoch;
+            const auto elapsed = Clock::now() - win.blink_epoch;
             const auto next = (elapsed / cursor_blink + 1) * cursor_blink;
             timeout_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - elapsed).count()) + 1;
         }
@@ -355,25 +370,21 @@ bool window_next_key(KeyEvent* key, int wait_ms) {
 
 void window_tone(int freq_hz, int duration_ticks) {
     if (duration_ticks <= 0) {
-        tone_samples_left.store(0);
+        win.speaker.samples_left.store(0);
         return;
     }
     const double seconds = duration_ticks / ticks_per_second;
     if (freq_hz > 0 && open_audio()) {
-        SDL_LockAudioDevice(audio);
-        tone_hz.store(std::clamp(freq_hz, 19, 20000));
-        tone_phase = 0;
-        tone_samples_left.store(static_cast<long>(seconds * audio_rate));
-        SDL_UnlockAudioDevice(audio);
+        SDL_LockAudioDevice(win.speaker.device);
+        win.speaker.hz.store(std::clamp(freq_hz, 19, 20000));
+        win.speaker.phase = 0;
+        win.speaker.samples_left.store(static_cast<long>(seconds * win.speaker.rate));
+        SDL_UnlockAudioDevice(win.speaker.device);
     }
     // The PC waits for the ticks with the speaker on; so does the program here.  The
     // device plays what it was given to the end.
     SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
 }
-
-void window_mode_changed(const VideoState&) {}
-
-void window_snapshot(const VideoState&, const char*) {}
 
 }  // namespace
 
@@ -384,9 +395,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 #endif
 
 const Backend window_backend = {
-    "window",    window_open,         window_present,  window_next_key,
-    window_tone, window_mode_changed, window_snapshot, close_window,
-    true,
+    .open = window_open,
+    .present = window_present,
+    .next_key = window_next_key,
+    .tone = window_tone,
+    .close = close_window,  // the next present shows a new mode; F12 takes the window's pictures
+    .presents_at_once = true,
+    .shows_graphics = true,
 };
 
 PictureRect picture_rect(int out_w, int out_h, int picture_w) {
@@ -411,20 +426,20 @@ PictureRect picture_rect(int out_w, int out_h, int picture_w) {
     return r;
 }
 
-bool window_is_open() { return window != nullptr; }
+bool window_is_open() { return win.sdl_window != nullptr; }
 
 void window_size(int* w, int* h) {
     *w = *h = 0;
-    if (window != nullptr) SDL_GetWindowSize(window, w, h);
+    if (win.sdl_window != nullptr) SDL_GetWindowSize(win.sdl_window, w, h);
 }
 
 ScreenImage window_frame() {
     ScreenImage frame;
-    if (renderer == nullptr) return frame;
+    if (win.renderer == nullptr) return frame;
     render();
-    SDL_GetRendererOutputSize(renderer, &frame.width, &frame.height);
+    SDL_GetRendererOutputSize(win.renderer, &frame.width, &frame.height);
     frame.rgb.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3);
-    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, frame.rgb.data(), frame.width * 3);
-    SDL_RenderPresent(renderer);
+    SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_RGB24, frame.rgb.data(), frame.width * 3);
+    SDL_RenderPresent(win.renderer);
     return frame;
 }

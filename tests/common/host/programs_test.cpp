@@ -28,6 +28,38 @@ TEST(RunProgram, GivesTheExitStatusOrMinusOneWhenTheProgramCannotStart) {
     EXPECT_EQ(host_run_program({}), -1);
 }
 
+// The terminal's images are handed to the program started (the QOR_GRAPHICS choice
+// sixel, in its environment only); the other places are its own to find.
+TEST(RunProgram, HandsTheTerminalsImagesToTheProgramItStarts) {
+    struct Case {
+        const char* id;
+        const char* caller;  // the caller's QOR_GRAPHICS, nullptr: unset
+        GraphicsPlace handed;
+        const char* program_sees;
+    };
+    const Case cases[] = {
+        {"the terminal's images", nullptr, GraphicsPlace::sixel, "sixel"},
+        {"the terminal's images over the caller's choice", "window", GraphicsPlace::sixel, "sixel"},
+        {"the window is not handed on", nullptr, GraphicsPlace::window, "unset"},
+        {"nothing handed: the caller's own", "none", GraphicsPlace::nowhere, "none"},
+    };
+    const char* saved = std::getenv("QOR_GRAPHICS");
+    const std::string kept = saved != nullptr ? saved : "";
+    // Exit 0 when the program sees what it should, and one setting of it at most.
+    const std::string check =
+        "[ \"${QOR_GRAPHICS-unset}\" = \"$1\" ] && [ \"$(env | grep -c '^QOR_GRAPHICS=')\" -le 1 ]";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.caller != nullptr) ::setenv("QOR_GRAPHICS", c.caller, 1);
+        else ::unsetenv("QOR_GRAPHICS");
+        EXPECT_EQ(host_run_program({"sh", "-c", check, "sh", c.program_sees}, {.graphics = c.handed}), 0);
+        const char* after = std::getenv("QOR_GRAPHICS");
+        EXPECT_EQ(after != nullptr ? std::string(after) : "unset", c.caller != nullptr ? c.caller : "unset");
+    }
+    if (saved != nullptr) ::setenv("QOR_GRAPHICS", kept.c_str(), 1);
+    else ::unsetenv("QOR_GRAPHICS");
+}
+
 TEST(RunProgram, ReplaceRefusesAProgramThatCannotStart) {
     EXPECT_EQ(host_replace_program({"/no/such/program"}), -1);
     EXPECT_EQ(host_replace_program({}), -1);

@@ -108,19 +108,20 @@ TEST(SixelPictureTest, MoreThan256ColoursOrNothingIsRefused) {
 }
 
 TEST(SixelEncodingTest, TheDecoderReadsBackThePicture) {
-    if (!sixel_available()) GTEST_SKIP() << "libsixel is not installed";
+    SixelLibrary lib;
+    if (!open_sixel(lib)) GTEST_SKIP() << "libsixel is not installed";
     for (const int colours_wanted : {1, 4}) {
         SCOPED_TRACE(colours_wanted);
         IndexedPicture p;
         ScreenImage image = stripes(640, 350);
         if (colours_wanted == 1) std::fill(image.rgb.begin(), image.rgb.end(), uint8_t{0});
         ASSERT_TRUE(index_picture(image, 640, 480, &p));
-        const std::string bytes = encode_sixel(p);
+        const std::string bytes = encode_sixel(lib, p);
         ASSERT_GT(bytes.size(), 4u);
         EXPECT_EQ(bytes.substr(0, 2), "\033P") << "a DCS sequence";
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\033\\") << "ended by ST";
         IndexedPicture back;
-        ASSERT_TRUE(decode_sixel(bytes, &back));
+        ASSERT_TRUE(decode_sixel(lib, bytes, &back));
         ASSERT_EQ(back.width, 640);
         ASSERT_EQ(back.height, 480);
         int wrong = 0;

@@ -178,6 +178,12 @@ int pixels_unlike(const IndexedPicture& shown, const IndexedPicture& expected) {
     return unlike;
 }
 
+// libsixel, for reading back the images the terminal was sent.
+SixelLibrary& sixel_library() {
+    static SixelLibrary lib;
+    return lib;
+}
+
 // Waits until the last image shown is the picture wanted (a screen that takes a while
 // to draw is shown as it goes, so an image may come before the screen waits for keys,
 // and the screen drops the keys typed ahead of it).
@@ -186,7 +192,7 @@ bool wait_for_picture(Pty& pty, const IndexedPicture& want, size_t images_before
         const std::vector<std::string> all = images(o);
         if (all.size() <= images_before) return false;
         IndexedPicture last;
-        if (!decode_sixel(all.back(), &last)) return false;
+        if (!decode_sixel(sixel_library(), all.back(), &last)) return false;
         const int n = pixels_unlike(last, want);
         if (unlike != nullptr) *unlike = n;
         return n == 0;
@@ -234,7 +240,16 @@ struct Demo {
     }
 };
 
-bool is_sixel_reply_ready() { return sixel_available(); }
+bool is_sixel_reply_ready() { return open_sixel(sixel_library()); }
+
+// 80 x 25 cells of 12 x 24 pixels that answer the device-attributes query with reply.
+TerminalPlay sixel_terminal(const char* reply) {
+    TerminalPlay play;
+    play.pixel_w = 960;
+    play.pixel_h = 600;
+    play.attributes_reply = reply;
+    return play;
+}
 
 // The terminal answers that it draws sixel images and tells its size in pixels: the
 // chart comes as one image, at 4:3, in the middle; the screen's keys work; an ignored
@@ -242,11 +257,8 @@ bool is_sixel_reply_ready() { return sixel_available(); }
 TEST(TerminalSixelTest, TheChartComesAsAnImageAndAnswersItsKeys) {
     if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
     Demo demo;
-    // 80 x 25 cells of 12 x 24 pixels: the EGA's 640 x 350 once, as 640 x 480.
-    TerminalPlay play;
-    play.pixel_w = 960;
-    play.pixel_h = 600;
-    play.attributes_reply = "\033[?63;1;2;4;6;9;15;22c";
+    // The EGA's 640 x 350 once, as 640 x 480.
+    TerminalPlay play = sixel_terminal("\033[?63;1;2;4;6;9;15;22c");
     play.limit_reply = "\033[?2;0;1000;1000S";
     std::map<std::string, IndexedPicture> expected =
         demo.headless("Space @snap:chart Down @snap:down Enter @snap:enter + @snap:nyse Z F1 @snap:help Esc @snap:back",
@@ -305,14 +317,10 @@ TEST(TerminalSixelTest, TheReturnToTextClearsTheImage) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
-        TerminalPlay play;
-        play.pixel_w = 960;
-        play.pixel_h = 600;
-        play.attributes_reply = "\033[?62;4c";
-        Pty pty(play, dir.path, {bin_path("gfxdemo"), c.board}, {});
+        Pty pty(sixel_terminal("\033[?62;4c"), dir.path, {bin_path("gfxdemo"), c.board}, {});
         ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
         IndexedPicture shown;
-        ASSERT_TRUE(decode_sixel(images(pty.out()).back(), &shown));
+        ASSERT_TRUE(decode_sixel(sixel_library(), images(pty.out()).back(), &shown));
         EXPECT_EQ(shown.width, c.width);
         EXPECT_EQ(shown.height, c.width * 3 / 4);
         const size_t image_end = pty.out().rfind("\033\\");
@@ -411,6 +419,47 @@ TEST(TerminalSixelTest, ATerminalWithoutImagesGetsTheWindowsSentenceAtOnce) {
     Pty pty(TerminalPlay{}, demo.dir.path, demo.timing(), env);
     EXPECT_EQ(pty.wait_exit(), 2);
     EXPECT_NE(pty.out().find("QOR_GRAPHICS=kitty is not a choice this program has"), std::string::npos) << pty.out();
+}
+
+}  // namespace
+
+namespace {
+
+// The menu in a terminal that answers that it draws sixel images, with no desktop: it
+// starts the market timing screen (rather than saying there is no window display) and
+// hands it the terminal's images, so that the screen draws its chart without asking the
+// terminal again.
+TEST(TerminalSixelTest, TheMenuHandsTheTerminalsImagesToTheScreenItStarts) {
+    if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
+    Demo demo;
+    const IndexedPicture chart = demo.headless("Space @snap:chart", 640, 480)["chart"];
+    Pty pty(sixel_terminal("\033[?62;4c"), demo.dir.path, {bin_path("menu"), "F", "-1", "3", "5", "1", "1"}, demo.env);
+    // The menu drops the keys typed before it waits for one: each goes once it is drawn
+    // (the keys are dropped as the drawing is sent, so half a second after it is ample).
+    const auto menu_drawn = [&](size_t from) {
+        const bool drawn =
+            pty.wait_for([&](const std::string& o) { return o.find("Esc leaves.", from) != std::string::npos; });
+        pty.wait_for([](const std::string&) { return false; }, 500);
+        return drawn;
+    };
+    ASSERT_TRUE(menu_drawn(0));
+    const size_t menu_shown = pty.out().size();
+    pty.type("M");
+    size_t warning = std::string::npos;
+    ASSERT_TRUE(pty.wait_for([&](const std::string& o) {
+        warning = o.find("Press any key", menu_shown);
+        return warning != std::string::npos;
+    })) << testing::PrintToString(pty.out().substr(menu_shown));
+    EXPECT_EQ(pty.out().substr(menu_shown, warning - menu_shown).find("\033[c"), std::string::npos)
+        << "the screen did not ask the terminal again";
+    pty.type(" ");
+    // The screen drops the keys typed before it is drawn: Esc once the chart is all there.
+    ASSERT_TRUE(wait_for_picture(pty, chart));
+    const size_t image_end = pty.out().rfind("\033\\");
+    pty.type("\033");
+    ASSERT_TRUE(menu_drawn(image_end));
+    pty.type("L");
+    EXPECT_EQ(pty.wait_exit(), 0);
 }
 
 }  // namespace

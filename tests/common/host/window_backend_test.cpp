@@ -3,6 +3,8 @@
 // shows only text.
 #include "common/host/window/window_backend.h"
 
+#include "common/host/all_backends.h"
+
 #include "common/graphics/drawing.h"
 #include "common/graphics/modes.h"
 #include "common/host/host.h"
@@ -69,10 +71,10 @@ struct WindowTest : ::testing::Test {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        host_register_backend(&window_backend);
         use_display("window");
     }
     void TearDown() override {
+        host_install_backends(standard_backends());
         use_display("headless");
         ::unsetenv("SDL_VIDEODRIVER");
         ::unsetenv("SDL_AUDIODRIVER");
@@ -249,7 +251,6 @@ TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoAndRefuses) {
 struct TextOnlyDisplay {
     static inline int presents = 0, closes = 0;
     static inline std::vector<KeyEvent> keys;
-    static int open() { return 0; }
     static void present(const VideoState&) { ++presents; }
     static bool next_key(KeyEvent* key, int /*wait_ms*/) {
         if (keys.empty()) return false;
@@ -257,21 +258,20 @@ struct TextOnlyDisplay {
         keys.erase(keys.begin());
         return true;
     }
-    static void tone(int, int) {}
-    static void mode_changed(const VideoState&) {}
-    static void snapshot(const VideoState&, const char*) {}
     static void close() {
         ++closes;
         std::fprintf(stderr, "text display closed\n");
     }
 };
-const Backend text_only_display = {"textonly", TextOnlyDisplay::open, TextOnlyDisplay::present,
-                                   TextOnlyDisplay::next_key, TextOnlyDisplay::tone, TextOnlyDisplay::mode_changed,
-                                   TextOnlyDisplay::snapshot, TextOnlyDisplay::close};
+const Backend text_only_display = {.present = TextOnlyDisplay::present,
+                                   .next_key = TextOnlyDisplay::next_key,
+                                   .close = TextOnlyDisplay::close};
 
 TEST_F(WindowTest, ATextOnlyDisplayGetsTheWindowForGraphicsModes) {
-    host_register_backend(&text_only_display);
-    use_display("textonly");
+    BackendTable backends = standard_backends();
+    backends.display_named = [](const std::string&) { return &text_only_display; };
+    host_install_backends(backends);
+    use_display("textonly");  // any text: this table has one display
     TextOnlyDisplay::keys = {{'t', 0}};
     put_text_at(0, 0, 7, 0, "text");
     host_present();
