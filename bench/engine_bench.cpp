@@ -10,7 +10,7 @@
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 namespace {
 

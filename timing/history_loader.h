@@ -33,7 +33,7 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 #include <cstdint>
 

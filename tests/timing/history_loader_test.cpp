@@ -4,7 +4,7 @@
 #include "common/files/history_file.h"
 #include "common/program_settings.h"
 #include "tests/common/files/history_fixture.h"
-#include "timing/series_table.h"
+#include "timing/series/series_table.h"
 
 #include <cmath>
 #include <cstring>

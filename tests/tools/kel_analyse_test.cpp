@@ -9,7 +9,7 @@
 #include "timing/engine/rating.h"
 #include "timing/engine/trend.h"
 #include "timing/history_loader.h"
-#include "timing/series_table.h"
+#include "timing/series/series_table.h"
 #include "tools/kel/kel_analyse.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"

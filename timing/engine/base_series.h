@@ -3,7 +3,7 @@
 // Composite against the Dow Jones Industrial Average.
 #pragma once
 
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 // The breadth and volume oscillators, the volume average, the accumulation/distribution
 // line, the 21-day volume accumulation with its slopes, the fixed 21-day stochastic,

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "timing/engine/indicator_constants.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 void compute_ad_osc(Workspace& ws, const IndicatorConstants& k);
 void compute_hi_lo(Workspace& ws, const IndicatorConstants& k);

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 // How the lower panel draws an indicator.
 enum class PlotStyle : int8_t {

@@ -4,7 +4,7 @@
 
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/indicator_table.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 // Runs the computations of a set in the order of Computation, the ZigZag on the closes
 // of index (0 nyse_close, 1 sp_close, 2 djia_close).  "ADX-ADXR" and "DM Index"

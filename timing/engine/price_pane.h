@@ -10,7 +10,7 @@
 // chart_low, chart_close, ema7, upper_band and lower_band with price_bounds(index).
 #pragma once
 
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 // Price indexes, as the screen numbers them.
 constexpr int nyse_index = 0;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 constexpr int rating_slots = 50;           // weight slots and fired-rules entries
 constexpr int16_t no_rule_message = 120;   // fired[0] when no rule fired

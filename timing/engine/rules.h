@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "timing/engine/rating.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 constexpr int rule_count = 20;
 

@@ -16,7 +16,7 @@
 #include <limits>
 #include <span>
 
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 // The window convention the whole engine is written against.
 static_assert(history_slots == 346, "the history series hold 346 days");

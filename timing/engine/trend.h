@@ -4,7 +4,7 @@
 #pragma once
 
 #include "timing/engine/indicator_constants.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 // Trend states.
 constexpr int no_trend = 1;

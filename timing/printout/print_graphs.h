@@ -19,7 +19,7 @@
 #pragma once
 
 #include "common/print/chart_bitmap.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 #include <array>
 

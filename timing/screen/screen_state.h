@@ -13,7 +13,7 @@
 
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/rating.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 #include <array>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "timing/engine/trend.h"
 #include "timing/history_loader.h"
 #include "timing/plot_settings.h"
-#include "timing/series_table.h"
+#include "timing/series/series_table.h"
 #include "tools/kel/kel_dates.h"
 
 #include <charconv>

@@ -12,7 +12,7 @@
 #include "common/files/system_parameters.h"
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/rating.h"
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 #include <array>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
-#include "timing/series_table.h"
+#include "timing/series/series_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 std::unique_ptr<Workspace> blank_workspace();
 

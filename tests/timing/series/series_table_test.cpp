@@ -1,4 +1,4 @@
-#include "timing/series_table.h"
+#include "timing/series/series_table.h"
 
 #include <gtest/gtest.h>
 #include <memory>

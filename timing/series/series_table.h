@@ -3,7 +3,7 @@
 // window series 166 (window slot j is history slot j + 180).
 #pragma once
 
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 #include <array>
 #include <cstddef>

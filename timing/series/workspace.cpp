@@ -1,4 +1,4 @@
-#include "timing/workspace.h"
+#include "timing/series/workspace.h"
 
 namespace {
 
