@@ -6,7 +6,7 @@
 #include "common/host/host.h"
 #include "common/host/programs.h"
 #include "common/program_settings.h"
-#include "common/tui/light_bar_menu.h"
+#include "common/forms/light_bar_menu.h"
 #include "common/tui/text_screen.h"
 
 #include <cstdio>
