@@ -256,6 +256,48 @@ TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizes) {
     }
 }
 
+// The terminal's sizes are believed within bounds, whatever it reports: each of these
+// ends in a picture of at most 4096 x 3072 pixels, in a program of ordinary size.
+TEST(TerminalSixelTest, SizesPastBeliefEndInAPictureWithinBounds) {
+    if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
+    struct Case {
+        const char* what;
+        int pixels;              // the terminal's size in pixels, each way (0: none)
+        const char* area_reply;  // its report of the text area
+        int width;               // of the picture: cells of 64 x 128 at most, else 8 x 16
+                                 // (80 x 25 cells, less the last row)
+    };
+    const Case cases[] = {
+        {"a text area of 999999 pixels", 0, "\033[4;999999;999999t", 3840},
+        {"a terminal of 20000 x 20000 pixels", 20000, "", 3840},
+        {"a terminal of 65535 x 65535 pixels", 65535, "", 3840},
+        {"a text area of no pixels", 0, "\033[4;0;0t", 512},
+        {"a text area of less than none", 0, "\033[4;-1;-1t", 512},
+    };
+    Demo demo;
+    demo.env["QOR_GRAPHICS"] = "sixel";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalPlay play;
+        play.pixel_w = play.pixel_h = c.pixels;
+        play.area_reply = c.area_reply;
+        play.attributes_reply = "\033[?63;4c";
+        PtyTerminal pty(play, demo.dir.path, demo.timing(), demo.env);
+        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
+        pty.type(" ");
+        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
+        IndexedPicture shown;
+        ASSERT_TRUE(decode_sixel(sixel_library(), images(pty.out()).back(), &shown));
+        EXPECT_EQ(shown.width, c.width);
+        EXPECT_EQ(shown.height, c.width * 3 / 4);
+        const long peak_kb = pty.peak_memory_kb();
+        EXPECT_GT(peak_kb, 0);
+        EXPECT_LT(peak_kb, 200 * 1024) << "KB at the most";
+        pty.type("\033");
+        EXPECT_EQ(pty.wait_exit(), 0);
+    }
+}
+
 // A terminal that answers the query without sixel, or not at all, gets the sentence it
 // got before, and no wait for it: the question went out as the terminal opened.  So
 // does one told not to draw the graphics screen.
