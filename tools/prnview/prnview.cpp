@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,8 +65,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "prnview: %s cannot be read\n", input.c_str());
         return 1;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const PrintedStream pages = render_printer_stream(bytes);
+    const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::span<const uint8_t> bytes(stream);
+    const StreamSummary pages = render_printer_pages(bytes, [](const PrintedPage&) {});
     if (pages.unknown_commands > 0)
         std::fprintf(stderr, "prnview: %d unknown printer commands skipped\n", pages.unknown_commands);
     const bool pdf = ends_with(output, ".pdf");
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "prnview: %s: the picture is a .png or a .pdf file\n", output.c_str());
         return 2;
     }
-    if (!(pdf ? write_pages_pdf(pages, output) : write_pages_png(pages, output))) {
+    if (!(pdf ? write_pages_pdf(bytes, output) : write_pages_png(bytes, pages, output))) {
         std::fprintf(stderr, "prnview: %s cannot be written\n", output.c_str());
         return 1;
     }
