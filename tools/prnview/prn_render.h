@@ -26,6 +26,9 @@
 #include <vector>
 
 constexpr int prn_dpi = 150;
+// The longest stream prnview reads: far more than 64 pages of the chart printout in any
+// printer's language.
+constexpr size_t printer_stream_limit_bytes = size_t{64} << 20;
 
 struct PrintedPage {
     int width = 0;

@@ -1,14 +1,12 @@
 // prnview: shows a captured printer stream of the chart printout as the printed page.
 //   prnview FILE [-o OUT.png|OUT.pdf]
 #include "tools/prnview/prn_render.h"
+#include "common/host/whole_file.h"
 #include "common/version.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -60,13 +58,17 @@ int main(int argc, char** argv) {
         const size_t slash = input.find_last_of('/');
         output = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(0, dot) : input) + ".png";
     }
-    std::ifstream file(input, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "prnview: %s cannot be read\n", input.c_str());
+    std::string stream;
+    const WholeFile read = read_whole_file(input, printer_stream_limit_bytes, &stream);
+    if (read != WholeFile::read) {
+        if (read == WholeFile::too_large)
+            std::fprintf(stderr, "prnview: %s is larger than %s, the most a printer stream may be\n", input.c_str(),
+                         megabytes_text(printer_stream_limit_bytes).c_str());
+        else
+            std::fprintf(stderr, "prnview: %s cannot be read\n", input.c_str());
         return 1;
     }
-    const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::span<const uint8_t> bytes(stream);
+    const std::span bytes(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
     const StreamSummary pages = render_printer_pages(bytes, [](const PrintedPage&) {});
     if (pages.unknown_commands > 0)
         std::fprintf(stderr, "prnview: %d unknown printer commands skipped\n", pages.unknown_commands);
