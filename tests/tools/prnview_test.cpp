@@ -114,11 +114,11 @@ TEST(Prnview, DamagedStreamsAreDrawnAsFarAsTheyGo) {
     }
 }
 
-// Three pages: text, a page of ink run down to 30 inches (grown past the sheet), and
+// Three pages: text, a page of ink run down to 14 inches (grown past the sheet), and
 // bit images; with form feeds between them.
 std::string three_pages() {
     std::string s = "page one\r\n" + esc("K") + std::string("\x04\x00\xff\x81\x81\xff", 6) + "\f";
-    for (int k = 0; k < 177; ++k) s += "\n";
+    for (int k = 0; k < 81; ++k) s += "\n";
     s += esc("K") + std::string("\x03\x00\x80\x40\x20", 5) + "tall\f";
     for (int k = 0; k < 30; ++k) s += esc("*") + std::string("\x27\x02\x00\xff\x00\xff\x0f\xf0\x0f", 9) + "\r\n";
     return s;
@@ -130,7 +130,7 @@ TEST(Prnview, PagesComeOneAtATimeAsWhenDrawnAllAtOnce) {
     const std::vector<uint8_t> stream = bytes_of(three_pages());
     const PrintedStream all = render_printer_stream(stream);
     ASSERT_EQ(all.pages.size(), 3u);
-    EXPECT_GT(all.pages[1].height, 30 * prn_dpi) << "grown past the sheet";
+    EXPECT_GT(all.pages[1].height, 14 * prn_dpi) << "grown past the sheet";
     PageCanvas canvas;
     // First a stream that inks the canvas all over and grows it to the longest page.
     std::string dark;
@@ -177,25 +177,31 @@ TEST(Prnview, ThePngOfThePagesIsTheFileOfTheWholePicture) {
     EXPECT_TRUE(read_file(dir.file("pages.png")) == read_file(dir.file("whole.png")));
 }
 
-// A few hundred bytes that fill every page to its longest: prnview holds one page, not
-// all of them, and the picture of all of them is never in memory whole.
-TEST(Prnview, LongPagesKeepToOnePageOfMemory) {
+// A letter and a form feed a page: prnview holds one page, not all of them, and never
+// the picture of them all.  (Drawn all at once, 64 pages took 155 MB for the PDF and 8
+// took 120 MB for the PNG, most of it the picture written whole.)
+TEST(Prnview, ManyPagesKeepToOnePageOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory and its quarantine of freed blocks are no measure of the program's";
+#endif
     ScratchDir dir;
-    std::string stream;
-    for (int page = 0; page < 3; ++page) stream += std::string(236, '\n') + esc("K") + std::string("\x01\x00\x80", 3) + "\f";
-    write_file(dir.file("long.prn"), stream);
-    for (const char* out : {"long.png", "long.pdf"}) {
-        SCOPED_TRACE(out);
-        const RunResult r = run_program("prnview", {dir.file("long.prn"), "-o", dir.file(out)}, dir.path, {});
+    struct Case {
+        const char* out;
+        int pages;
+    };
+    const Case cases[] = {{"many.pdf", 64}, {"many.png", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string stream;
+        for (int page = 0; page < c.pages; ++page) stream += "x\f";
+        write_file(dir.file("many.prn"), stream);
+        const RunResult r = run_program("prnview", {dir.file("many.prn"), "-o", dir.file(c.out)}, dir.path, {});
         EXPECT_EQ(r.status, 0) << r.err;
     }
-    const Picture picture = load_png(dir.file("long.png"));
-    EXPECT_EQ(picture.height, 3 * 40 * prn_dpi + 2 * 8);
+    EXPECT_EQ(load_png(dir.file("many.png")).height, 8 * 11 * prn_dpi + 7 * 8);
     struct rusage usage {};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-    // Each page is 1275 x 6000 dots: the pages as RGB would be 69 MB, and stb's whole
-    // picture as much again.
-    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "KB at the most, for each of PNG and PDF";
+    EXPECT_LT(usage.ru_maxrss, 48 * 1024) << "KB at the most";
 }
 
 TEST(Prnview, WritesPngAndPdfAndSaysHowItIsUsed) {

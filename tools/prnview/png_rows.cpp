@@ -142,24 +142,24 @@ bool PngRowWriter::open(const std::string& path, int width, int height, bool sto
 void PngRowWriter::filter_row(const uint8_t* rgb) {
     const int n = width_ * 3;
     const uint8_t* up = above_.data();
+    int8_t* f = candidate_.data();
     long best_sum = std::numeric_limits<long>::max();
     for (int type = 0; type < 5; ++type) {
-        int8_t* f = candidate_.data();
+        long sum = 0;
+        // The first pixel has nothing to its left (nor above-left).
         for (int k = 0; k < n; ++k) {
             const int left = k >= 3 ? rgb[k - 3] : 0;
-            const int above_left = k >= 3 ? up[k - 3] : 0;
             int predicted = 0;
             switch (type) {
                 case 1: predicted = left; break;
                 case 2: predicted = up[k]; break;
                 case 3: predicted = (left + up[k]) >> 1; break;
-                case 4: predicted = paeth(left, up[k], above_left); break;
+                case 4: predicted = paeth(left, up[k], k >= 3 ? up[k - 3] : 0); break;
                 default: break;
             }
             f[k] = static_cast<int8_t>(static_cast<uint8_t>(rgb[k] - predicted));
+            sum += std::abs(static_cast<int>(f[k]));
         }
-        long sum = 0;
-        for (int k = 0; k < n; ++k) sum += std::abs(static_cast<int>(f[k]));
         if (sum < best_sum) {
             best_sum = sum;
             filtered_[0] = static_cast<uint8_t>(type);
@@ -219,6 +219,13 @@ int64_t PngRowWriter::match_length(int64_t from, int64_t at, int64_t limit) cons
     const uint8_t* b = window_.data() + (at - base_);
     const int64_t most = std::min<int64_t>(limit, longest_match);
     int64_t k = 0;
+    // Eight bytes at a time while they agree, then byte by byte.
+    for (; k + 8 <= most; k += 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) break;
+    }
     while (k < most && a[k] == b[k]) ++k;
     return k;
 }

@@ -23,7 +23,8 @@ namespace {
 
 constexpr const char* today_text = "12/22/2026";
 
-// The three strays of the probe, each with the key it hides today.
+// Three strays, each followed by a key that must still act: a Latin-1 é, then Backspace
+// or Up; a UTF-8 lead byte alone, then F1.
 constexpr char e_acute_then_backspace[] = "\xE9\x7F";
 constexpr char e_acute_then_up[] = "\xE9\033[A";
 constexpr char lead_byte_then_f1[] = "\xC3\033OP";
