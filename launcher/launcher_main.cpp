@@ -1,5 +1,6 @@
 #include "launcher/launcher_main.h"
 
+#include "common/command_line.h"
 #include "common/graphics/modes.h"
 #include "common/host/host.h"
 #include "common/host/programs.h"
@@ -9,6 +10,28 @@
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+constexpr ProgramHelp launcher_help{"launcher",
+    "launcher: starts the QOR market timing advisor.  It finds the display, prepares the\n"
+    "screen and hands over to the menu program, from which every function starts: the\n"
+    "market timing screen, the chart printout, data maintenance, the system parameters,\n"
+    "the exchange holidays and the screen colours.\n"
+    "\n"
+    "  launcher [LOGO MODE]\n"
+    "\n"
+    "  LOGO MODE  a logo is shown in graphics mode MODE (LOGO in capitals): that mode is\n"
+    "             set again and handed on\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "It starts in the working directory when that holds the message files ZADERE1.DAZ,\n"
+    "KEL.MSG and QORLIB.MSG, else in the user's installation folder qor under\n"
+    "$XDG_DATA_HOME (~/.local/share), which the first start makes.  The chart is drawn\n"
+    "in a window where a desktop is reachable, or in a terminal that draws sixel images.\n"};
+
+}  // namespace
 
 int logo_mode_of(int argc, const char* const* argv) {
     if (argc >= 3 && std::strcmp(argv[1], "LOGO") == 0) return decimal_value(argv[2]);
@@ -42,6 +65,7 @@ void prepare_screen(LauncherDisplay& display, int logo_mode) {
 }
 
 int launcher_main(int argc, const char* const* argv, const std::string& program_dir, bool terminal_colours) {
+    if (answer_command_line(argc, argv, launcher_help)) return 0;
     const int logo = logo_mode_of(argc, argv);
     std::string why;
     LauncherDisplay display;

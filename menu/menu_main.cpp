@@ -1,5 +1,6 @@
 #include "menu/menu_main.h"
 
+#include "common/command_line.h"
 #include "common/files/calendar.h"
 #include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
@@ -29,6 +30,26 @@ struct Start {
     int code;    // timing's function, setup's job
 };
 constexpr Start starts[] = {{false, 5}, {false, 3}, {false, 2}, {true, 1}, {true, 2}, {true, 3}};
+
+constexpr ProgramHelp menu_help{"menu",
+    "menu: the menu of the QOR market timing advisor.  It starts each function of the\n"
+    "system (the market timing screen, the chart printout, on the printer port or as a\n"
+    "PDF, data maintenance, and the set-up program's parameters, holidays and colours)\n"
+    "and comes back when it ends.  At the first start it runs the initialisation.\n"
+    "\n"
+    "The launcher starts it (start the system with launcher), handing over the display:\n"
+    "\n"
+    "  menu F LOGO_MODE VIDEO_MODE ADAPTER COLOUR FIXED\n"
+    "\n"
+    "  F          the hand-over's mark\n"
+    "  LOGO_MODE  the graphics mode of a logo shown at the start, -1 without one\n"
+    "  VIDEO_MODE the video mode in effect\n"
+    "  ADAPTER    -1 no display memory, 0 MDA, 1 Hercules, 2 CGA, 3 EGA, 5 VGA\n"
+    "  COLOUR     1 a colour display, 0 a monochrome one\n"
+    "  FIXED      the installation's fixed number\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n"};
 
 constexpr const char* instructions = "Choose with the arrow keys and Enter, or type the first letters.  Esc leaves.";
 
@@ -100,9 +121,12 @@ GraphicsPlace timing_screen_graphics(const MenuStart& s) {
 }
 
 int menu_main(int argc, const char* const* argv, const std::string& program_dir) {
+    if (answer_command_line(argc, argv, menu_help)) return 0;
     MenuStart s;
     if (!menu_start_of(argc, argv, &s)) {
         std::printf("The menu is started by the launcher: run launcher.\n");
+        std::fflush(stdout);
+        print_start_hint();
         return 2;
     }
     const std::string timing = program_dir + "/timing", setup = program_dir + "/setup";
