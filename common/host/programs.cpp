@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,8 +115,11 @@ pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_
 std::vector<std::string> split_command(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
-    for (char c : line) {
-        if (c == ' ' || c == '\t') {
+    for (size_t k = 0; k < line.size(); ++k) {
+        const char c = line[k];
+        if (c == '\\' && k + 1 < line.size()) {
+            word += line[++k];
+        } else if (c == ' ' || c == '\t') {
             if (!word.empty()) words.push_back(word);
             word.clear();
         } else {
@@ -216,6 +222,55 @@ int host_close_pipe(HostPipe& p) {
     const pid_t r = wait_for_child(p.pid, &ws, 0);
     p.pid = -1;
     return r < 0 ? -1 : status_of(ws);
+}
+
+int host_close_pipe_within(HostPipe& p, int wait_ms, bool* stopped) {
+    *stopped = false;
+    if (p.fd >= 0) close(p.fd);
+    p.fd = -1;
+    if (p.pid < 0) return -1;
+    // Polled rather than timed by a signal: nothing here may disturb the caller's handlers.
+    auto ended_within = [&](int ms, int* ws) {
+        for (int waited = 0;; waited += 10) {
+            const pid_t r = wait_for_child(p.pid, ws, WNOHANG);
+            if (r != 0) return r;
+            if (waited >= ms) return pid_t{0};
+            const timespec step{0, 10 * 1000000L};
+            nanosleep(&step, nullptr);
+        }
+    };
+    int ws = 0;
+    pid_t r = ended_within(wait_ms, &ws);
+    if (r == 0) {
+        *stopped = true;
+        ::kill(p.pid, SIGTERM);
+        r = ended_within(500, &ws);
+        if (r == 0) {
+            ::kill(p.pid, SIGKILL);
+            r = wait_for_child(p.pid, &ws, 0);
+        }
+    }
+    p.pid = -1;
+    return r < 0 ? -1 : status_of(ws);
+}
+
+bool host_program_found(const std::string& program) {
+    if (program.empty()) return false;
+    auto executable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos) return executable(program);
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = folders.find(':', start);
+        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (executable((folder.empty() ? "." : folder) + "/" + program)) return true;
+        if (colon == std::string::npos) return false;
+        start = colon + 1;
+    }
 }
 
 std::string host_program_folder() {

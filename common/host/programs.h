@@ -8,7 +8,9 @@
 //                          the caller feeds and then closes
 //
 // A program is an argument list; argument 0 is looked up on PATH unless it holds a '/'.
-// split_command splits a command line on blanks (no quoting: the line is no shell's).
+// split_command splits a command line on blanks.  The line is no shell's: there is no
+// quoting, only a backslash, which takes the character after it as it stands ("\ " a
+// blank inside a word, "\\" a backslash), so that a word can hold a folder's blank.
 // Whether a program could be started is known before these return: a program that
 // cannot be executed is reported as -1, never as a started program that failed.
 //
@@ -71,3 +73,10 @@ bool host_pipe_alive(HostPipe& p);
 // Closes the pipe and waits for the program: its exit status as host_run_program
 // gives it, or -1 when there was no program.
 int host_close_pipe(HostPipe& p);
+// The same, waiting at most wait_ms for the program to end after its input was closed.
+// One that has not ended by then is ended (asked to terminate, and killed a moment
+// later if it does not) and *stopped is set; its status is then the signal's.
+int host_close_pipe_within(HostPipe& p, int wait_ms, bool* stopped);
+// Whether a program could be started: argument 0 names an executable file, as it
+// stands when it holds a '/', else found on PATH.  Nothing is started.
+bool host_program_found(const std::string& program);

@@ -20,9 +20,11 @@
 #include "common/graphics/drawing.h"
 #include "common/graphics/modes.h"
 #include "common/graphics/text.h"
+#include "common/help/help_viewer.h"
 #include "common/help/message_browser.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
+#include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 #include "timing/engine/indicator_table.h"
 #include "timing/engine/indicators.h"
@@ -36,6 +38,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +277,12 @@ bool show_first_period(TimingScreen& s) {
             int code = 0;
             read_key(&code);
         } else if (loaded == load_no_file) {
+            // Where the message's data path is on this computer, on two rows above the
+            // hint's strip: the screen holds no chart yet, and ends after the message.
+            const ColourScheme& c = program().parameters.colour_scheme;
+            const std::vector<std::string> note = wrap_text(location_note(history_path().c_str()), text_columns);
+            for (size_t k = 0; k < std::min<size_t>(note.size(), 2); ++k)
+                draw_text(0, note[k].c_str(), c.plot_data, 0, row_y(s, 21 + static_cast<float>(k)) - 2);
             browse_messages(no_history_message, 1, browse_plain, exit_hint);
         }
         return false;

@@ -18,6 +18,9 @@ TEST(SplitCommand, SplitsOnBlanksAndKeepsEverythingElse) {
     // No shell: quotes and metacharacters are arguments like any other.
     EXPECT_EQ(split_command("echo 'a b' >x"), (std::vector<std::string>{"echo", "'a", "b'", ">x"}));
     EXPECT_TRUE(split_command("   ").empty());
+    // A backslash keeps the character after it: a folder's blank, or a backslash.
+    EXPECT_EQ(split_command("prnview - -o /home/a\\ b/c.pdf"), (std::vector<std::string>{"prnview", "-", "-o", "/home/a b/c.pdf"}));
+    EXPECT_EQ(split_command("x a\\\\b c\\"), (std::vector<std::string>{"x", "a\\b", "c\\"}));
 }
 
 TEST(RunProgram, GivesTheExitStatusOrMinusOneWhenTheProgramCannotStart) {
@@ -89,6 +92,41 @@ TEST(OpenPipe, AProgramThatEndedBreaksThePipeAndCannotStartIsRefused) {
     EXPECT_EQ(host_pipe_write(p, block, sizeof block), -1);  // no SIGPIPE: a refusal
     EXPECT_EQ(host_pipe_write(p, block, 1), -1);             // and it stays broken
     host_close_pipe(p);
+}
+
+// A program that goes on after its input was closed is waited for only so long, then
+// ended: asked to terminate, and killed when it does not.
+TEST(OpenPipe, AProgramThatDoesNotEndInTimeIsEnded) {
+    struct Case {
+        const char* id;
+        std::vector<std::string> args;
+        bool stopped;
+        int status;
+    };
+    const Case cases[] = {
+        {"ends when its input ends", {"cat"}, false, 0},
+        {"ends with a status of its own", {"sh", "-c", "cat >/dev/null; exit 3"}, false, 3},
+        {"goes on: terminated", {"sleep", "30"}, true, 128 + SIGTERM},
+        {"ignores the request: killed", {"sh", "-c", "trap '' TERM; exec sleep 30"}, true, 128 + SIGKILL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HostPipe p;
+        ASSERT_EQ(host_open_pipe(c.args, &p), 0);
+        bool stopped = !c.stopped;
+        EXPECT_EQ(host_close_pipe_within(p, 100, &stopped), c.status);
+        EXPECT_EQ(stopped, c.stopped);
+        EXPECT_EQ(p.pid, -1);
+    }
+}
+
+TEST(ProgramFound, LooksOnThePathOrAtThePathGiven) {
+    EXPECT_TRUE(host_program_found("sh"));
+    EXPECT_TRUE(host_program_found("/bin/sh"));
+    EXPECT_FALSE(host_program_found("no-such-program-qor"));
+    EXPECT_FALSE(host_program_found("/etc/passwd"));  // there, but no program
+    EXPECT_FALSE(host_program_found("/tmp"));
+    EXPECT_FALSE(host_program_found(""));
 }
 
 }  // namespace
