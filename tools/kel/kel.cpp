@@ -9,6 +9,7 @@
 #include "tools/kel/kel_demo.h"
 #include "tools/kel/kel_export.h"
 #include "tools/kel/kel_import.h"
+#include "tools/kel/kel_new.h"
 #include "tools/kel/kel_strategy_command.h"
 #include "tools/kel/kel_tomorrow.h"
 
@@ -42,6 +43,7 @@ const char* const overview_help =
     "commands:\n"
     "  import   write the days of CSV files into a folder's KEL.HST\n"
     "  export   print the days of a KEL.HST that hold data, as CSV\n"
+    "  new      make an empty KEL.HST, for data maintenance to store days into\n"
     "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
     "  analyse  run the timing engine over 346 days and print every series as JSON\n"
     "  rate     print the expert ratings of the last days, as the screen shows them\n"
@@ -724,6 +726,7 @@ int main(int argc, char** argv) {
     }
     if (command == "import") return run_import_command(rest);
     if (command == "export") return run_export_command(rest);
+    if (command == "new") return run_new_command(rest);
     if (command == "demo") return run_demo_command(rest);
     if (command == "analyse") return run_analyse_command(rest);
     if (command == "rate") return run_rate_command(rest);
