@@ -46,13 +46,22 @@ std::vector<char*> argv_of(const std::vector<std::string>& args) {
 // The environment of a started program: this one's, with the settings the hand-over
 // changes; empty when it changes none (the program then gets this one's as it is).
 std::vector<std::string> environment_for(const ProgramHandOver& hand_over) {
-    std::vector<std::string> env;
+    std::vector<std::string> changed = hand_over.settings;
     const BackendTable& table = host_core().backends;
-    if (hand_over.graphics != GraphicsPlace::sixel || table.graphics_choice_setting == nullptr) return env;
-    constexpr char name[] = "QOR_GRAPHICS=";
+    if (hand_over.graphics == GraphicsPlace::sixel && table.graphics_choice_setting != nullptr)
+        changed.push_back(std::string("QOR_GRAPHICS=") + table.graphics_choice_setting(GraphicsChoice::sixel));
+    std::vector<std::string> env;
+    if (changed.empty()) return env;
+    auto replaced = [&](const char* entry) {
+        for (const std::string& c : changed) {
+            const size_t name = c.find('=') + 1;
+            if (std::strncmp(entry, c.c_str(), name) == 0) return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, name, sizeof name - 1) != 0) env.emplace_back(*e);
-    env.push_back(std::string(name) + table.graphics_choice_setting(GraphicsChoice::sixel));
+        if (!replaced(*e)) env.emplace_back(*e);
+    env.insert(env.end(), changed.begin(), changed.end());
     return env;
 }
 
@@ -69,7 +78,7 @@ int status_of(int wait_status) {
 // some signals off until it knows the program's pid); env, when not empty, its
 // environment.
 pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child,
-                  const sigset_t* child_mask = nullptr, const std::vector<std::string>& env = {}) {
+                  const sigset_t* child_mask = nullptr, const std::vector<std::string>& env = {}, int stdout_fd = -1) {
     if (args.empty() || args[0].empty()) return -1;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -87,6 +96,12 @@ pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_
         if (stdin_fd >= 0) {
             dup2(stdin_fd, STDIN_FILENO);
             close(stdin_fd);
+        }
+        if (stdout_fd >= 0) {
+            dup2(stdout_fd, STDOUT_FILENO);
+            close(stdout_fd);
+            const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (none >= 0) dup2(none, STDERR_FILENO);
         }
         signal(SIGPIPE, SIG_DFL);
         for (int sig : passed_signals) signal(sig, SIG_DFL);
@@ -175,6 +190,29 @@ int host_run_program(const std::vector<std::string>& args, const ProgramHandOver
     for (size_t k = 0; k < std::size(passed_signals); ++k) sigaction(passed_signals[k], &earlier[k], nullptr);
     host_retake_display();
     return status;
+}
+
+int host_program_output(const std::vector<std::string>& args, std::string* out) {
+    out->clear();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = start_child(args, none, fds[0], nullptr, {}, fds[1]);
+    if (none >= 0) close(none);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read_once(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (out->size() < 65536) out->append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int ws = 0;
+    return wait_for_child(pid, &ws, 0) == pid ? status_of(ws) : -1;
 }
 
 int host_open_pipe(const std::vector<std::string>& args, HostPipe* pipe_out) {

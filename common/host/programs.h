@@ -51,11 +51,21 @@ struct ProgramHandOver {
     // own settings stay as they are).  Every other place the program finds by itself,
     // from the same settings.
     GraphicsPlace graphics = GraphicsPlace::nowhere;
+    // Host settings the program gets in place of the caller's ("QOR_LPT1=|prnview ..."),
+    // in its environment only.
+    std::vector<std::string> settings;
 };
 
 // The program's exit status (0 to 255; 128 + signal when a signal ended it), or -1 when
 // it cannot be started.
 int host_run_program(const std::vector<std::string>& args, const ProgramHandOver& hand_over = {});
+
+// Runs a program for its answer: standard output into *out (64 KB at most; the rest is
+// dropped), standard input from /dev/null and standard error dropped.  Its exit status
+// as host_run_program gives it, or -1 when it cannot be started.  It is no start of a
+// function (the display stays as it is, and nothing is logged): for a small question to
+// the host, such as a user folder's name.
+int host_program_output(const std::vector<std::string>& args, std::string* out);
 
 struct HostPipe {
     pid_t pid = -1;

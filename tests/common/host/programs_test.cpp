@@ -55,12 +55,33 @@ TEST(RunProgram, HandsTheTerminalsImagesToTheProgramItStarts) {
         SCOPED_TRACE(c.id);
         if (c.caller != nullptr) ::setenv("QOR_GRAPHICS", c.caller, 1);
         else ::unsetenv("QOR_GRAPHICS");
-        EXPECT_EQ(host_run_program({"sh", "-c", check, "sh", c.program_sees}, {.graphics = c.handed}), 0);
+        EXPECT_EQ(host_run_program({"sh", "-c", check, "sh", c.program_sees}, {.graphics = c.handed, .settings = {}}), 0);
         const char* after = std::getenv("QOR_GRAPHICS");
         EXPECT_EQ(after != nullptr ? std::string(after) : "unset", c.caller != nullptr ? c.caller : "unset");
     }
     if (saved != nullptr) ::setenv("QOR_GRAPHICS", kept.c_str(), 1);
     else ::unsetenv("QOR_GRAPHICS");
+}
+
+// Settings handed over replace the caller's in the program's environment, and only there.
+TEST(RunProgram, HandsItsSettingsToTheProgramOnly) {
+    ::setenv("QOR_LPT1", "caller.prn", 1);
+    const std::string check = "[ \"$QOR_LPT1\" = '|prnview - -o a\\ b.pdf' ] && [ \"$(env | grep -c '^QOR_LPT1=')\" = 1 ]";
+    EXPECT_EQ(host_run_program({"sh", "-c", check}, {.graphics = GraphicsPlace::nowhere,
+                                                     .settings = {"QOR_LPT1=|prnview - -o a\\ b.pdf"}}), 0);
+    EXPECT_STREQ(std::getenv("QOR_LPT1"), "caller.prn");
+    ::unsetenv("QOR_LPT1");
+}
+
+TEST(ProgramOutput, GivesWhatTheProgramWritesAndItsStatus) {
+    std::string out;
+    EXPECT_EQ(host_program_output({"sh", "-c", "echo /home/ann/Documents; echo noise >&2; exit 3"}, &out), 3);
+    EXPECT_EQ(out, "/home/ann/Documents\n");
+    EXPECT_EQ(host_program_output({"sh", "-c", "head -c 100000 /dev/zero"}, &out), 0);
+    EXPECT_EQ(out.size(), 65536u);
+    EXPECT_EQ(host_program_output({"cat"}, &out), 0);  // its input is empty
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(host_program_output({"no-such-program-qor"}, &out), -1);
 }
 
 TEST(RunProgram, ReplaceRefusesAProgramThatCannotStart) {
