@@ -278,9 +278,10 @@ bool show_first_period(TimingScreen& s) {
             read_key(&code);
         } else if (loaded == load_no_file) {
             // Where the message's data path is on this computer, on two rows above the
-            // hint's strip: the screen holds no chart yet, and ends after the message.
+            // hint's strip, as wide as the charts (the labels stand to their right): the
+            // screen holds no chart yet, and ends after the message.
             const ColourScheme& c = program().parameters.colour_scheme;
-            const std::vector<std::string> note = wrap_text(location_note(history_path().c_str()), text_columns);
+            const std::vector<std::string> note = wrap_text(location_note(history_path().c_str()), 60);
             for (size_t k = 0; k < std::min<size_t>(note.size(), 2); ++k)
                 draw_text(0, note[k].c_str(), c.plot_data, 0, row_y(s, 21 + static_cast<float>(k)) - 2);
             browse_messages(no_history_message, 1, browse_plain, exit_hint);
