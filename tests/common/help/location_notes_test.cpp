@@ -35,9 +35,10 @@ TEST_F(LocationNotesTest, MessagesNameTheFolderOnThisComputer) {
          23, history},
         {"the printout without a history", "timing", {"S", "17158", "0", "3", "3", "5", "1"}, "@snap:note Esc", 23,
          history},
-        // The graphics screen lists its texts as "X Y TEXT": the note's first line.
+        // The graphics screen lists its texts as "X Y TEXT": the note's two lines, as wide
+        // as the charts.
         {"the market timing screen without a history", "timing", {"S", "17158", "0", "5", "3", "5", "1"},
-         "@snap:note Esc", -1, "On this computer C:\\QOR\\DATA\\KEL.HST is " + inst.path},
+         "@snap:note Esc", -1, "0 292 On this computer C:\\QOR\\DATA\\KEL.HST is\n0 306 " + inst.path + "/QOR/DATA/KEL.HST.\n"},
         {"a data path that names no folder", "setup", {"S", "17158", "1", "1", "3", "5", "1"},
          "C-D C:\\NOWHERE Enter @snap:note Esc C-D Esc", 23, "On this computer C:\\NOWHERE is " + inst.path + "/NOWHERE."},
         {"the data path's prompt as it is typed", "setup", {"S", "17158", "1", "1", "3", "5", "1"},
