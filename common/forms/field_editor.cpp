@@ -206,7 +206,8 @@ int edit_field(field_def& f, int* key) {
         show_text(f, s.text, in);
     }
     show_host_path(f, s.text, in);
-    flush_keys();
+    // The keys typed ahead are kept: each one acts (a pasted run of dates fills the
+    // fields in turn, three Downs move three fields).
 
     int extended = 0;
     for (bool done = false; !done;) {

@@ -19,6 +19,9 @@
 //   Enter, Ctrl-Enter, Esc, '+', Ctrl-Backspace    end the edit
 //   typing the last cell     ends the edit by itself
 //
+// Keys typed ahead are kept, and each one acts: a pasted run of dates fills a screen's
+// fields in turn, three Downs move three fields.
+//
 // The links are for the owning screen; the editor never reads them.  A required field
 // cannot be left empty with any key but Esc.  A field that shows its host path has the
 // row above the message line as part of its prompt: "On this computer C:\QOR\DATA is

@@ -56,6 +56,10 @@ constexpr const char pages_hint[] = "Press PgDn or PgUp for next screen, or ESCa
 constexpr const char rules_hint[] = "Press PgDn or PgUp for next or prior rule, or ESCape to quit.";
 constexpr const char exit_hint[] = "Press ESCape key to exit.";
 
+// The keys that open an input over the chart: the end date (D) and the indicator
+// constants (Ctrl-Enter).  The keys typed after one belong to that input.
+bool opens_input(KeyEvent k) { return k.extended == 0 && (k.code == 'D' || k.code == 'd' || k.code == key_ctrl_enter); }
+
 // The loop's own flags, beside the screen state.
 struct LoopFlags {
     bool first_pass = true;
@@ -375,7 +379,9 @@ void run_key_loop(TimingScreen& s) {
         flags.full_redraw = true;
 
         for (;;) {
-            flush_keys();
+            // A held key does not run the screen away: what was typed while it drew is
+            // dropped, up to a key that opens an input, which keeps its own keys.
+            host_flush_keys_until(opens_input);
             int code = 0;
             const int extended = read_key(&code);
             const KeyResult result = handle_key(s, code, extended);
