@@ -14,22 +14,24 @@
 namespace {
 
 constexpr ProgramHelp launcher_help{"launcher",
-    "launcher: starts the QOR market timing advisor.  It finds the display, prepares the\n"
-    "screen and hands over to the menu program, from which every function starts: the\n"
-    "market timing screen, the chart printout, data maintenance, the system parameters,\n"
-    "the exchange holidays and the screen colours.\n"
+    "launcher: starts the QOR market timing advisor.  It finds the display,\n"
+    "prepares the screen and hands over to the menu program, from which every\n"
+    "function starts: the market timing screen, the chart printout, data\n"
+    "maintenance, the system parameters, the exchange holidays and the screen\n"
+    "colours.\n"
     "\n"
     "  launcher [LOGO MODE]\n"
     "\n"
-    "  LOGO MODE  a logo is shown in graphics mode MODE (LOGO in capitals): that mode is\n"
-    "             set again and handed on\n"
+    "  LOGO MODE  a logo is shown in graphics mode MODE (LOGO in capitals): that\n"
+    "             mode is set again and handed on\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
-    "It starts in the working directory when that holds the message files ZADERE1.DAZ,\n"
-    "KEL.MSG and QORLIB.MSG, else in the user's installation folder qor under\n"
-    "$XDG_DATA_HOME (~/.local/share), which the first start makes.  The chart is drawn\n"
-    "in a window where a desktop is reachable, or in a terminal that draws sixel images.\n"};
+    "It starts in the working directory when that holds the message files\n"
+    "ZADERE1.DAZ, KEL.MSG and QORLIB.MSG, else in the user's installation folder\n"
+    "qor under $XDG_DATA_HOME (~/.local/share), which the first start makes.  The\n"
+    "chart is drawn in a window where a desktop is reachable, or in a terminal\n"
+    "that draws sixel images.\n"};
 
 }  // namespace
 

@@ -50,24 +50,26 @@ bool reads_history(int item) {
 constexpr int welcome_message = 31;
 
 constexpr ProgramHelp menu_help{"menu",
-    "menu: the menu of the QOR market timing advisor.  It starts each function of the\n"
-    "system (the market timing screen, the chart printout, on the printer port or as a\n"
-    "PDF, data maintenance, and the set-up program's parameters, holidays and colours)\n"
-    "and comes back when it ends.  At the first start it runs the initialisation.\n"
+    "menu: the menu of the QOR market timing advisor.  It starts each function\n"
+    "of the system (the market timing screen, the chart printout, on the printer\n"
+    "port or as a PDF, data maintenance, and the set-up program's parameters,\n"
+    "holidays and colours) and comes back when it ends.  At the first start it\n"
+    "runs the initialisation.\n"
     "\n"
-    "The launcher starts it (start the system with launcher), handing over the display:\n"
+    "The launcher starts it (start the system with launcher), handing over the\n"
+    "display:\n"
     "\n"
     "  menu F LOGO_MODE VIDEO_MODE ADAPTER COLOUR FIXED\n"
     "\n"
-    "  F          the hand-over's mark\n"
-    "  LOGO_MODE  the graphics mode of a logo shown at the start, -1 without one\n"
-    "  VIDEO_MODE the video mode in effect\n"
-    "  ADAPTER    -1 no display memory, 0 MDA, 1 Hercules, 2 CGA, 3 EGA, 5 VGA\n"
-    "  COLOUR     1 a colour display, 0 a monochrome one\n"
-    "  FIXED      the installation's fixed number\n"
+    "  F           the hand-over's mark\n"
+    "  LOGO_MODE   the graphics mode of a logo shown at the start, -1 without one\n"
+    "  VIDEO_MODE  the video mode in effect\n"
+    "  ADAPTER     -1 no display memory, 0 MDA, 1 Hercules, 2 CGA, 3 EGA, 5 VGA\n"
+    "  COLOUR      1 a colour display, 0 a monochrome one\n"
+    "  FIXED       the installation's fixed number\n"
     "\n"
-    "  --help     this text\n"
-    "  --version  the version\n"};
+    "  --help      this text\n"
+    "  --version   the version\n"};
 
 constexpr const char* instructions = "Choose with the arrow keys and Enter, or type the first letters.  Esc leaves.";
 

@@ -42,6 +42,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndStartNothing) {
             EXPECT_NE(r.out.find("launcher"), std::string::npos);
             EXPECT_NE(r.out.find("The guide to the system: " + readme_path()), std::string::npos) << r.out;
             EXPECT_TRUE(std::filesystem::is_regular_file(readme_path())) << readme_path();
+            for (const std::string& line : lines_of(r.out)) EXPECT_LE(line.size(), 80u) << line;  // a terminal's width
         }
         EXPECT_TRUE(std::filesystem::is_empty(here.path));
         EXPECT_TRUE(std::filesystem::is_empty(home.path));

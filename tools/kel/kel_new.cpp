@@ -11,14 +11,15 @@
 const char* const new_help =
     "usage: kel new --data DIR [--first DATE]\n"
     "\n"
-    "Makes DIR/KEL.HST, a market history without days, for data maintenance to store the\n"
-    "days into one by one (or kel import to fill).  DIR is made when it is missing; a\n"
-    "history already there is never touched.\n"
+    "Makes DIR/KEL.HST, a market history without days, for data maintenance to\n"
+    "store the days into one by one (or kel import to fill).  DIR is made when it\n"
+    "is missing; a history already there is never touched.\n"
     "\n"
-    "  --first DATE  the history's first date: a weekday whose slot holds the file's\n"
-    "                header, so the first day that can hold data is the weekday after\n"
-    "                it (default: the weekday before today's market day, so that today,\n"
-    "                or at a weekend the Friday before, can be stored)\n";
+    "  --first DATE  the history's first date: a weekday whose slot holds the\n"
+    "                file's header, so the first day that can hold data is the\n"
+    "                weekday after it (default: the weekday before today's market\n"
+    "                day, so that today, or at a weekend the Friday before, can be\n"
+    "                stored)\n";
 
 namespace {
 
