@@ -23,7 +23,8 @@
 // script where the caller stands; the caller goes on after the last key it read.
 //
 // What a caller has found out about the display it hands to the program it runs
-// (ProgramHandOver), so that the program need not find it out again.
+// (ProgramHandOver), so that the program need not find it out again, and the host
+// settings it gives the program in place of its own.
 #pragma once
 
 #include "common/host/host.h"
