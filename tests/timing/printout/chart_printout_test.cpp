@@ -253,6 +253,10 @@ TEST_F(ChartPrintoutInProcessTest, EscBetweenGraphsSkipsTheRestButEjectsThePage)
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got.substr(got.size() - 3), "\f" + esc("E"));
     EXPECT_EQ(host_key_waiting(), 0);
+    // The screen says that Esc stopped it, and where what was sent went.
+    std::string row;
+    for (int col = 2; col < 80; ++col) row += static_cast<char>(text_cell(video(), 0, 12, col)[0]);
+    EXPECT_EQ(row.substr(0, 67), "What was sent before Esc stopped the printout went to the file" + std::string(5, ' '));
 }
 
 TEST_F(ChartPrintoutInProcessTest, EscAfterGraph2OnADotMatrixPrinter) {
