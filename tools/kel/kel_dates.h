@@ -1,7 +1,7 @@
 // Calendar dates for the kel tool, on the system's one calendar (common/files/calendar.h,
 // which gives the day numbers, dates and weekdays): the date texts of CSV files and the
 // command line, checked the way a user expects (a real date, inside the days a history
-// can hold), and the exchange holidays of a year.
+// can hold).  The exchange holidays of a year are common/files/exchange_holidays.h's.
 #pragma once
 
 #include "common/files/calendar.h"
@@ -17,11 +17,3 @@ bool parse_date(std::string_view text, int16_t* out, std::string* why);
 
 std::string iso_date(int16_t day);  // YYYY-MM-DD
 std::string us_date(int16_t day);   // MM/DD/YYYY
-
-// The days on which the New York exchanges close in that year, in date order: New Year's
-// Day, Martin Luther King Day (from 1998), Washington's Birthday, Good Friday, Memorial
-// Day, Juneteenth (from 2022), Independence Day, Labor Day, Thanksgiving and Christmas.
-// A holiday on a Sunday is kept on the Monday after; one on a Saturday on the Friday
-// before, except New Year's Day, which then has no weekday closing (the Friday before
-// ends the old year's books).
-std::vector<int16_t> exchange_holidays(int year);
