@@ -1,5 +1,5 @@
 // Text the kel tool writes: table cells measured in characters as a terminal shows them
-// (UTF-8, so "≥" is one), numbers that may have no value, and JSON numbers.
+// (UTF-8, so "≥" is one), numbers that may have no value, and JSON numbers and strings.
 #pragma once
 
 #include <cstddef>
@@ -16,3 +16,5 @@ std::string right_aligned(const std::string& s, size_t width);
 std::string number_or_dash(double v, const char* format);
 // v with six decimals, or null for NaN.
 void write_json_number(std::FILE* out, double v);
+// s as a JSON string, in quotes: quote, backslash and control characters escaped.
+std::string json_string(const std::string& s);
