@@ -24,19 +24,6 @@ struct CheckedDay {
 
 constexpr const char* index_names[3] = {"DJIA", "NYSE Composite", "S&P 500"};
 
-std::string price_text(int32_t cents) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%d.%02d", cents / 100, cents % 100);
-    return text;
-}
-
-std::string and_list(const std::vector<std::string>& items) {
-    std::string out;
-    for (size_t k = 0; k < items.size(); ++k)
-        out += (k == 0 ? "" : k + 1 == items.size() ? " and " : ", ") + items[k];
-    return out;
-}
-
 // Why the exchanges are closed on a weekday, or "" when they are open.
 std::string closed_because(int16_t day, const HolidayTable& table) {
     if (const char* name = exchange_holiday_name(day)) return name;
@@ -94,13 +81,13 @@ void find_day_faults(const std::vector<CheckedDay>& days, const HolidayTable& ta
                 // One line an index: a range upside down says all there is to say.
                 if (high > 0 && low > 0 && high < low)
                     add(report, "price_order", d.day, d.day,
-                        date + ": " + name + " high " + price_text(high) + " is below its low " + price_text(low));
+                        date + ": " + name + " high " + cents_text(high) + " is below its low " + cents_text(low));
                 else if (close > 0 && high > 0 && close > high)
                     add(report, "price_order", d.day, d.day,
-                        date + ": " + name + " close " + price_text(close) + " is above its high " + price_text(high));
+                        date + ": " + name + " close " + cents_text(close) + " is above its high " + cents_text(high));
                 else if (close > 0 && low > 0 && close < low)
                     add(report, "price_order", d.day, d.day,
-                        date + ": " + name + " close " + price_text(close) + " is below its low " + price_text(low));
+                        date + ": " + name + " close " + cents_text(close) + " is below its low " + cents_text(low));
             }
             if (before != nullptr && before->value == d.value)
                 add(report, "repeated_day", d.day, d.day,

@@ -4,6 +4,7 @@
 #include "tools/kel/kel_csv.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"
+#include "tools/kel/kel_text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -94,13 +95,6 @@ bool is_date_column(const std::string& key) {
 }
 
 std::string where(const CsvFile& file, int line) { return file.name + ":" + std::to_string(line) + ": "; }
-
-std::string and_list(const std::vector<std::string>& items) {
-    std::string out;
-    for (size_t k = 0; k < items.size(); ++k)
-        out += (k == 0 ? "" : k + 1 == items.size() ? " and " : ", ") + items[k];
-    return out;
-}
 
 // [SECTION] Values
 
@@ -385,12 +379,6 @@ std::string describe_missing(uint32_t missing) {
     return and_list(parts);
 }
 
-std::string price_text(int32_t cents) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%d.%02d", cents / 100, cents % 100);
-    return text;
-}
-
 // "FILE:LINE" of the day's first row.
 std::string first_origin(const ImportedDay& d) {
     for (const std::string& o : d.origin)
@@ -540,11 +528,11 @@ int run_import(const ImportOptions& options, ImportResult* result) {
         if ((d.given & djia_fields) != 0) {
             const int32_t high = slot_field(slot, 8), low = slot_field(slot, 9), close = slot_field(slot, 10);
             std::string why;
-            if (high > 0 && low > 0 && high < low) why = "the DJIA high " + price_text(high) + " is below the low " + price_text(low);
+            if (high > 0 && low > 0 && high < low) why = "the DJIA high " + cents_text(high) + " is below the low " + cents_text(low);
             else if (high > 0 && close > 0 && high < close)
-                why = "the DJIA high " + price_text(high) + " is below the close " + price_text(close);
+                why = "the DJIA high " + cents_text(high) + " is below the close " + cents_text(close);
             else if (low > 0 && close > 0 && low > close)
-                why = "the DJIA low " + price_text(low) + " is above the close " + price_text(close);
+                why = "the DJIA low " + cents_text(low) + " is above the close " + cents_text(close);
             if (!why.empty()) {
                 if ((d.given & djia_fields) != djia_fields && held) why += " (with the history's figures)";
                 result->problems.push_back({"djia", d.origin[1] + ": " + why});

@@ -47,3 +47,16 @@ std::string json_string(const std::string& s) {
     }
     return out + "\"";
 }
+
+std::string cents_text(int32_t cents) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d.%02d", cents / 100, cents % 100);
+    return text;
+}
+
+std::string and_list(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t k = 0; k < items.size(); ++k)
+        out += (k == 0 ? "" : k + 1 == items.size() ? " and " : ", ") + items[k];
+    return out;
+}
