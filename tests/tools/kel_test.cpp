@@ -479,6 +479,15 @@ TEST_F(KelTest, BadCommandLinesGetOneLineAndStatusTwo) {
         {{"rate", "--data", "data", "--days", " 5"},
          "kel rate: --days ' 5' is not a number from 1 to 146 (see kel rate --help)\n"},
         {{"demo", "--data", "data", "--to", "01/01/1991"}, "kel demo: --from DATE and --to DATE are required (see kel demo --help)\n"},
+        {{"check", "--data", "data", "--end", "2026-01-05,13/01/2026"},
+         "kel check: --end '13/01/2026' is no calendar date (see kel check --help)\n"},
+        {{"check", "--data", "data", "--from", "2026-02-01", "--to", "2026-01-01"},
+         "kel check: --to is before --from (see kel check --help)\n"},
+        {{"holidays", "1979"},
+         "kel holidays: YEAR '1979' is not a year from 1980 to 2068 (the holiday table holds dates from 01/01/1980 to "
+         "09/16/2069) (see kel holidays --help)\n"},
+        {{"rate", "--data", "data", "--messages", "X.DAZ"}, "kel rate: --messages belongs to --explain (see kel rate --help)\n"},
+        {{"import", "--data", "data", "--new-lows"}, "kel import: --new-lows needs a value (see kel import --help)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0] + " " + (c.error ? c.error : ""));
@@ -493,7 +502,7 @@ TEST_F(KelTest, BadCommandLinesGetOneLineAndStatusTwo) {
 }
 
 TEST_F(KelTest, EveryCommandHasHelp) {
-    for (const char* command : {"import", "export", "demo"}) {
+    for (const char* command : {"import", "export", "demo", "check", "holidays", "rules"}) {
         SCOPED_TRACE(command);
         const RunResult r = kel({command, "--help"});
         EXPECT_EQ(r.status, 0);
