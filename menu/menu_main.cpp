@@ -1,6 +1,7 @@
 #include "menu/menu_main.h"
 
 #include "common/files/calendar.h"
+#include "common/files/exchange_holidays.h"
 #include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
 #include "common/host/host.h"
@@ -113,6 +114,9 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
         const int16_t today = today_day_number();
         clear_screen(program().parameters.colour_scheme.screen_fg, program().parameters.colour_scheme.screen_bg);
         (void)run(setup_arguments(setup, today, 0, s), {});
+        // The initialisation writes the holidays of 1990; a new installation starts with
+        // this year's, so that no program warns about them on its first day.
+        (void)store_current_holidays("SYSPARMS.IDX", today);
         load_colours(s);
     }
     Menu menu;

@@ -1,5 +1,7 @@
 // The launcher end to end: the hand-over it makes for each display, the installation it
 // starts in, and an installed system started without the source tree.
+#include "common/files/exchange_holidays.h"
+#include "common/files/system_parameters.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,12 @@ TEST(Launcher, FirstStartMakesTheUsersInstallation) {
     // The parameter screen of the initialisation showed the data path on drive C.
     EXPECT_NE(read_file(snaps.file("setup-exit.txt")).find("C:\\QOR\\DATA"), std::string::npos);
     EXPECT_NE(read_file(snaps.file("menu.txt")).find("Main Menu"), std::string::npos);
+    // The new file holds this year's holidays, not the initialisation's of 1990.
+    const std::string parameters = read_file(folder + "/SYSPARMS.IDX");
+    ASSERT_EQ(parameters.size(), 512u);
+    Block block{};
+    std::copy(parameters.begin(), parameters.end(), block.begin());
+    EXPECT_EQ(decode_parameters(block).holidays, exchange_holiday_table(2026));
 }
 
 // cmake --install into an empty prefix; the installed launcher starts the installed menu,
@@ -146,16 +154,18 @@ TEST(Launcher, AnInstalledSystemStartsWithoutTheSourceTree) {
     std::filesystem::create_directories(prefix.path);
     const std::string run = "cd '" + elsewhere.path + "' && env -i HOME='" + elsewhere.path +
                             "' XDG_DATA_HOME='" + data_home.path + "' QOR_DISPLAY=headless QOR_TODAY=12/24/2026"
-                            " QOR_SNAPSHOT_DIR='" + snaps.path + "' QOR_KEYS='Esc @snap:menu D @snap:warning Esc Esc @snap:back Esc' '" + moved +
+                            " QOR_SNAPSHOT_DIR='" + snaps.path + "' QOR_KEYS='Esc @snap:menu D @snap:nohistory Esc @snap:back Esc' '" + moved +
                             "/bin/launcher'";
     EXPECT_EQ(std::system(run.c_str()), 0);
     const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
     ASSERT_EQ(execs.size(), 3u);
     EXPECT_EQ(execs[2], "exec timing S 17160 0 2 3 5 1");
     EXPECT_NE(read_file(snaps.file("menu.txt")).find("Main Menu"), std::string::npos);
-    // A new installation holds the holidays of 1990 and no history yet: data maintenance
-    // says so, and the menu comes back.
-    EXPECT_NE(read_file(snaps.file("warning.txt")).find("Holiday Table Out of Date"), std::string::npos);
+    // A new installation holds this year's holidays and no history yet: data maintenance
+    // says only the second, and the menu comes back.
+    const std::string nohistory = read_file(snaps.file("nohistory.txt"));
+    EXPECT_NE(nohistory.find("Market History Not Found"), std::string::npos) << nohistory;
+    EXPECT_EQ(nohistory.find("Holiday Table Out of Date"), std::string::npos) << nohistory;
     EXPECT_TRUE(std::filesystem::exists(snaps.file("timing-exit.txt")));
     EXPECT_EQ(read_file(snaps.file("back.txt")), read_file(snaps.file("menu.txt")));
 }
