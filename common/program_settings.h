@@ -3,7 +3,7 @@
 // program's arguments gave, the system parameters loaded at start, the date format and
 // the help file in use.  (Beside it the host keeps the hardware's state, the graphics
 // layer its mode and fonts and the history file its block cache; the timing module keeps
-// its workspace and constants, timing/workspace.h and timing/engine/indicator_constants.h.)
+// its workspace and constants, timing/series/workspace.h and timing/engine/indicator_constants.h.)
 //
 //   field             set by                                  read by
 //   end_date ...      take_start_arguments (the market        the functions of timing and

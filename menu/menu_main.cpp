@@ -2,6 +2,7 @@
 
 #include "common/command_line.h"
 #include "common/files/calendar.h"
+#include "common/files/exchange_holidays.h"
 #include "common/files/history_file.h"
 #include "common/files/new_history.h"
 #include "common/files/system_parameters.h"
@@ -11,7 +12,7 @@
 #include "common/host/programs.h"
 #include "common/host/settings.h"
 #include "common/program_settings.h"
-#include "common/tui/light_bar_menu.h"
+#include "common/forms/light_bar_menu.h"
 #include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 
@@ -314,6 +315,9 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
         welcome();
         clear_screen(program().parameters.colour_scheme.screen_fg, program().parameters.colour_scheme.screen_bg);
         (void)run(setup_arguments(setup, today, 0, first_start_display(s)), {});
+        // The initialisation writes the holidays of 1990; a new installation starts with
+        // this year's, so that no program warns about them on its first day.
+        (void)store_current_holidays("SYSPARMS.IDX", today);
         load_colours(s);
     }
     Menu menu;

@@ -13,7 +13,7 @@
 #include "common/help/parameter_loader.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
-#include "common/tui/light_bar_menu.h"
+#include "common/forms/light_bar_menu.h"
 #include "common/tui/text_screen.h"
 
 #include <array>

@@ -239,6 +239,22 @@ void encode_day(std::span<uint8_t> b, int at, const DayRecord& r) {
     }
 }
 
+int32_t slot_field(std::span<const uint8_t> slot, int field) {
+    if (field < 0 || field >= day_field_count) return 0;
+    const DayField& f = day_fields[static_cast<size_t>(field)];
+    return f.kind == DayFieldKind::count ? get_word(slot, f.offset) : get_count24(slot, f.offset);
+}
+
+void set_slot_field(std::span<uint8_t> slot, int field, int32_t value) {
+    if (field < 0 || field >= day_field_count) return;
+    const DayField& f = day_fields[static_cast<size_t>(field)];
+    switch (f.kind) {
+        case DayFieldKind::count: put_word(slot, f.offset, static_cast<int16_t>(value)); break;
+        case DayFieldKind::volume: put_count24(slot, f.offset, value); break;
+        case DayFieldKind::price: put_price24_cents(slot, f.offset, value); break;
+    }
+}
+
 int32_t history_slot_of(int16_t first_date, int16_t day) {
     return weekday_number(day) - weekday_number(first_date);
 }
@@ -315,24 +331,46 @@ int ensure_block(int handle, int block_number, Block& buffer, int16_t* block_cou
     return 0;
 }
 
-int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayRecord* record, int16_t* block_count) {
+namespace {
+
+// The cached block holding day d's slot, read as read_day reads it; the slot's offset in
+// *offset.  0, or read_day's negative results.
+int cache_day_block(int handle, int16_t first_date, int16_t day, int use_cache, int16_t* block_count, int* offset) {
     const int32_t slot = history_slot_of(first_date, day);
     if (slot < 1) return history_no_slot;  // the header's slot, or before it
-    int block_number = 0, offset = 0;
-    locate(slot, &block_number, &offset);
+    int block_number = 0;
+    locate(slot, &block_number, offset);
     if (block_number == 0) return history_no_slot;
 
     if (use_cache == 0 || state.cache.block_number != block_number || state.cache.handle != handle) {
         const int result = ensure_block(handle, block_number, state.cache.block, block_count);
         if (result < 0) {
             forget_cache();
-            *record = DayRecord{};
             return history_io_error;
         }
         state.cache.handle = handle;
         state.cache.block_number = block_number;
     }
+    return 0;
+}
+
+}  // namespace
+
+int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayRecord* record, int16_t* block_count) {
+    int offset = 0;
+    const int result = cache_day_block(handle, first_date, day, use_cache, block_count, &offset);
+    if (result == history_io_error) *record = DayRecord{};
+    if (result < 0) return result;
     *record = decode_day(state.cache.block, offset);
+    return 0;
+}
+
+int read_day_slot(int handle, int16_t first_date, int16_t day, DaySlot* slot, int16_t* block_count) {
+    int offset = 0;
+    const int result = cache_day_block(handle, first_date, day, 0, block_count, &offset);
+    if (result == history_io_error) slot->fill(0);
+    if (result < 0) return result;
+    std::copy_n(state.cache.block.begin() + offset, day_record_bytes, slot->begin());
     return 0;
 }
 
@@ -346,15 +384,21 @@ DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
 }
 
 int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record) {
-    const int32_t slot = history_slot_of(first_date, day);
-    if (slot < 1) return history_no_slot;  // never the header
+    DaySlot slot{};
+    encode_day(slot, 0, record);
+    return write_day_slot(handle, first_date, day, slot);
+}
+
+int write_day_slot(int handle, int16_t first_date, int16_t day, const DaySlot& slot) {
+    const int32_t n = history_slot_of(first_date, day);
+    if (n < 1) return history_no_slot;  // never the header
     int block_number = 0, offset = 0;
-    locate(slot, &block_number, &offset);
+    locate(n, &block_number, &offset);
     if (block_number == 0) return history_no_slot;
 
     Block block{};
     (void)counted_read(handle, block_number, block);  // a missing block starts as zeros
-    encode_day(block, offset, record);
+    std::copy(slot.begin(), slot.end(), block.begin() + offset);
     if (!counted_write(handle, block_number, block)) return history_io_error;
     // A later cached read of this block sees what was written.
     if (state.cache.handle == handle && state.cache.block_number == block_number) state.cache.block = block;

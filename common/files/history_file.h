@@ -147,6 +147,16 @@ void set_day_field(DayRecord& record, int field, double value);
 DayRecord decode_day(std::span<const uint8_t> block, int offset);
 void encode_day(std::span<uint8_t> block, int offset, const DayRecord& record);
 
+// A day's slot as the file holds it, for those that keep a day's figures exactly: a
+// price is its whole hundredths there, which a single-precision real holds exactly only
+// up to 131072.
+using DaySlot = std::array<uint8_t, day_record_bytes>;
+// Field k of a slot (its bytes from the slot's first on) in the units the file keeps:
+// counts as signed words, volumes as count24, prices in hundredths.  set_slot_field
+// stores the value as the field's encoding does (the caller keeps it within the limits).
+int32_t slot_field(std::span<const uint8_t> slot, int field);
+void set_slot_field(std::span<uint8_t> slot, int field, int32_t value);
+
 // Results.
 constexpr int history_io_error = -1;  // the file could not be opened, read or written
 constexpr int history_no_slot = -2;   // the date has no record slot (up to first_date)
@@ -187,6 +197,10 @@ const std::string& history_open_problem();
 // Writes the record of day d into its slot; the rest of the block stays as it is.  0,
 // history_io_error when the write failed, or history_no_slot (nothing is written).
 [[nodiscard]] int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record);
+
+// The same two for a day's slot bytes: read_day with use_cache 0, and write_day.
+[[nodiscard]] int read_day_slot(int handle, int16_t first_date, int16_t day, DaySlot* slot, int16_t* block_count);
+[[nodiscard]] int write_day_slot(int handle, int16_t first_date, int16_t day, const DaySlot& slot);
 
 // Raises the header's last_date to day_last_used when that is later than last_date (the
 // value open_history gave), then closes the file.  0, or history_io_error when the

@@ -1,6 +1,6 @@
 #include "common/graphics/fonts.h"
 
-#include "common/graphics/font_tables.h"
+#include "common/host/font_tables.h"
 #include "common/host/dos_files.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "common/host/screen_image.h"
 
-#include "common/graphics/font_tables.h"
+#include "common/host/font_tables.h"
 
 #include <algorithm>
 #include <stb_image_write.h>

@@ -1,5 +1,6 @@
 // The launcher end to end: the hand-over it makes for each display, the installation it
 // starts in, and an installed system started without the source tree.
+#include "common/files/exchange_holidays.h"
 #include "common/files/system_parameters.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/screen_pixels.h"
@@ -134,6 +135,12 @@ TEST(Launcher, FirstStartMakesTheUsersInstallation) {
     const std::string welcome = read_file(snaps.file("welcome.txt"));
     EXPECT_NE(welcome.find(" Welcome "), std::string::npos);
     EXPECT_NE(welcome.find("On this computer C:\\QOR\\DATA is " + folder + "/QOR/DATA."), std::string::npos) << welcome;
+    // The new file holds this year's holidays, not the initialisation's of 1990.
+    const std::string parameters = read_file(folder + "/SYSPARMS.IDX");
+    ASSERT_EQ(parameters.size(), 512u);
+    Block block{};
+    std::copy(parameters.begin(), parameters.end(), block.begin());
+    EXPECT_EQ(decode_parameters(block).holidays, exchange_holiday_table(2026));
 }
 
 // cmake --install into an empty prefix; the installed launcher starts the installed menu,
@@ -153,18 +160,20 @@ TEST(Launcher, AnInstalledSystemStartsWithoutTheSourceTree) {
     std::filesystem::create_directories(prefix.path);
     const std::string run = "cd '" + elsewhere.path + "' && env -i HOME='" + elsewhere.path +
                             "' XDG_DATA_HOME='" + data_home.path + "' QOR_DISPLAY=headless QOR_TODAY=12/24/2026"
-                            " QOR_SNAPSHOT_DIR='" + snaps.path + "' QOR_KEYS='Space Esc @snap:menu D @snap:offer Y @snap:warning Esc Esc @snap:back Esc' '" + moved +
+                            " QOR_SNAPSHOT_DIR='" + snaps.path + "' QOR_KEYS='Space Esc @snap:menu D @snap:offer Y @snap:maintenance Esc @snap:back Esc' '" + moved +
                             "/bin/launcher'";
     EXPECT_EQ(std::system(run.c_str()), 0);
     const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
     ASSERT_EQ(execs.size(), 3u);
     EXPECT_EQ(execs[2], "exec timing S 17160 0 2 3 5 1");
     EXPECT_NE(read_file(snaps.file("menu.txt")).find("Main Menu"), std::string::npos);
-    // A new installation holds the holidays of 1990 and no history yet: the menu offers
-    // to make one, and data maintenance opens it.
+    // A new installation holds this year's holidays and no history yet: the menu offers
+    // to make one, and data maintenance opens it without a word about the holidays.
     EXPECT_NE(read_file(snaps.file("offer.txt")).find("Make an empty history there now"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_regular_file(data_home.path + "/qor/QOR/DATA/KEL.HST"));
-    EXPECT_NE(read_file(snaps.file("warning.txt")).find("Holiday Table Out of Date"), std::string::npos);
+    const std::string maintenance = read_file(snaps.file("maintenance.txt"));
+    EXPECT_NE(maintenance.find("Data Maintenance"), std::string::npos) << maintenance;
+    EXPECT_EQ(maintenance.find("Holiday Table Out of Date"), std::string::npos) << maintenance;
     EXPECT_TRUE(std::filesystem::exists(snaps.file("timing-exit.txt")));
     EXPECT_EQ(read_file(snaps.file("back.txt")), read_file(snaps.file("menu.txt")));
 }

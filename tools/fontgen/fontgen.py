@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Builds common/graphics/font_tables.cpp, the built-in code page 437 fonts.
+"""Builds common/host/font_tables.cpp, the built-in code page 437 fonts.
 
 The three bitmap sets come from Debian's fonts-pc package (The Ultimate Oldschool PC
 Font Pack by VileR, CC BY-SA 4.0): Px_IBM_CGA (8 x 8), Px_IBM_EGA8 (8 x 14) and
@@ -9,7 +9,7 @@ whether it lies inside the outline.
 
 Run with Debian's Python, which has fontTools (python3-fonttools):
 
-    /usr/bin/python3 tools/fontgen/fontgen.py [FONT_DIR] > common/graphics/font_tables.cpp
+    /usr/bin/python3 tools/fontgen/fontgen.py [FONT_DIR] > common/host/font_tables.cpp
 
 The build never runs this; the generated file is committed.
 """
@@ -81,7 +81,7 @@ def main():
         "// Oldschool PC Font Pack, (c) 2015-2016 VileR, https://int10h.org/oldschool-pc-fonts/,\n"
         "// licensed CC BY-SA 4.0; these tables are shared under the same licence (see\n"
         "// FONT-LICENCE.txt beside this file).\n"
-        '#include "common/graphics/font_tables.h"\n'
+        '#include "common/host/font_tables.h"\n'
     )
     for table, file_name, height in SETS:
         font = TTFont(f"{font_dir}/{file_name}")

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr float analysis_chart_unit = 18.0f;
 constexpr int rated_days = window_slots - first_shown_slot;  // 146
@@ -31,6 +32,7 @@ struct AnalysisOptions {
 
 struct Analysis {
     int load_result = 0;
+    int days_with_data = 0;  // of the 346 loaded: the slots the load filled with a day, not a filler
     std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
     std::array<DayRating, rated_days> ratings{};  // window days 20 to 165
 };
@@ -62,8 +64,10 @@ bool run_analysis(const AnalysisOptions& options, Analysis* out, std::string* er
 bool write_analysis_json(const Analysis& a, int16_t end_date, std::FILE* out, std::string* error);
 bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error);
 
-// The ratings of the last `days` displayed days, as the screen shows them.
-void write_rating_table(const Analysis& a, int days, std::FILE* out);
+// The ratings of the last `days` displayed days, as the screen shows them; with texts,
+// under each day the text of every rule that fired (RuleText, kel_rules.h).
+struct RuleText;
+void write_rating_table(const Analysis& a, int days, std::FILE* out, const std::vector<RuleText>* texts = nullptr);
 
 // The window slot of the last displayed day with data (the rating table's last row), or
 // -1 when no displayed day holds data.

@@ -1,6 +1,7 @@
 #include "tools/kel/kel_demo.h"
 
 #include "tools/kel/kel_dates.h"
+#include "common/files/exchange_holidays.h"
 #include "tools/kel/kel_history.h"
 
 #include <algorithm>

@@ -104,15 +104,15 @@ void start_history_image(HistoryImageFile* image, int16_t first_date) {
     image->blocks.assign(1, Block{});
 }
 
-void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days) {
-    for (const auto& [day, record] : days) {
-        const int32_t slot = history_slot_of(image->first_date, day);
-        if (slot < 1) continue;
-        const auto block = static_cast<size_t>(slot / days_per_block);
-        if (image->blocks.size() <= block) image->blocks.resize(block + 1);
-        encode_day(image->blocks[block], static_cast<int>(slot % days_per_block) * day_record_bytes, record);
-        image->last_date = std::max(image->last_date, day);
-    }
+std::span<uint8_t> history_image_slot(HistoryImageFile* image, int16_t day) {
+    const int32_t slot = history_slot_of(image->first_date, day);
+    const auto block = static_cast<size_t>(std::max<int32_t>(slot, 0) / days_per_block);
+    if (image->blocks.size() <= block) image->blocks.resize(block + 1);
+    const auto at = static_cast<size_t>(std::max<int32_t>(slot, 0) % days_per_block) * day_record_bytes;
+    return std::span<uint8_t>(image->blocks[block]).subspan(at, day_record_bytes);
+}
+
+void put_history_header(HistoryImageFile* image) {
     if (image->blocks.empty()) image->blocks.resize(1);
     image->block_count =
         static_cast<int16_t>(std::max<size_t>(image->block_count > 0 ? static_cast<size_t>(image->block_count) : 0,
@@ -120,6 +120,41 @@ void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16
     put_word(image->blocks[0], history_first_date_offset, image->first_date);
     put_word(image->blocks[0], history_last_date_offset, image->last_date);
     put_word(image->blocks[0], history_block_count_offset, image->block_count);
+}
+
+void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days) {
+    for (const auto& [day, record] : days) {
+        if (history_slot_of(image->first_date, day) < 1) continue;
+        encode_day(history_image_slot(image, day), 0, record);
+        image->last_date = std::max(image->last_date, day);
+    }
+    put_history_header(image);
+}
+
+void rebase_history_image(HistoryImageFile* image, int16_t new_first) {
+    const int32_t shift = history_slot_of(new_first, image->first_date);
+    if (shift <= 0) return;
+    HistoryImageFile moved = *image;
+    moved.first_date = new_first;
+    moved.block_count = 0;
+    moved.blocks.assign(1, Block{});
+    std::copy_n(image->blocks[0].begin(), day_record_bytes, moved.blocks[0].begin());  // the header's own bytes
+    const int32_t slots = static_cast<int32_t>(image->blocks.size()) * days_per_block;
+    for (int32_t n = 1; n < slots; ++n) {
+        const Block& from = image->blocks[static_cast<size_t>(n / days_per_block)];
+        const auto at = static_cast<long>((n % days_per_block) * day_record_bytes);
+        if (std::all_of(from.begin() + at, from.begin() + at + day_record_bytes, [](uint8_t b) { return b == 0; }))
+            continue;
+        const int32_t to = n + shift;
+        const auto block = static_cast<size_t>(to / days_per_block);
+        if (moved.blocks.size() <= block) moved.blocks.resize(block + 1);
+        std::copy_n(from.begin() + at, day_record_bytes,
+                    moved.blocks[block].begin() + static_cast<long>((to % days_per_block) * day_record_bytes));
+    }
+    // The old file's blocks all move along, the empty ones at its end too.
+    moved.blocks.resize(std::max(moved.blocks.size(), static_cast<size_t>((slots - 1 + shift) / days_per_block + 1)));
+    *image = moved;
+    put_history_header(image);
 }
 
 bool write_history_image(const HistoryImageFile& image, std::string* error) {

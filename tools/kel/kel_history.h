@@ -6,6 +6,7 @@
 
 #include "common/files/history_file.h"
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,15 @@ bool header_date_fits(int16_t day);
 // Puts each record into its day's slot (days after first_date), adding zero blocks as
 // needed, and raises last_date and block_count to cover them.
 void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days);
+
+// The 46 bytes of day's slot (a day after first_date), zero blocks added up to it.
+std::span<uint8_t> history_image_slot(HistoryImageFile* image, int16_t day);
+// The header words from the image's fields, block_count raised to the blocks it holds.
+void put_history_header(HistoryImageFile* image);
+// Moves the first date back to new_first (a weekday before it): every day keeps its slot
+// bytes, now further into the file, and the header its bytes but the first date and the
+// block count.  The six unused bytes at the end of each block do not move with it.
+void rebase_history_image(HistoryImageFile* image, int16_t new_first);
 
 // Writes the image in place of the file; on failure error says why and the file on disk
 // is unchanged.  A new file gets ordinary permissions, a replaced one keeps its own; a

@@ -1,6 +1,6 @@
 #include "tools/prnview/prn_render.h"
 
-#include "common/graphics/font_tables.h"
+#include "common/host/font_tables.h"
 #include "common/host/screen_image.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "common/graphics/text.h"
 
 #include "common/graphics/drawing.h"
-#include "common/graphics/font_tables.h"
+#include "common/host/font_tables.h"
 #include "common/graphics/fonts.h"
 #include "tests/common/graphics/graphics_fixture.h"
 

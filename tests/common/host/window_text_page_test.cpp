@@ -1,6 +1,6 @@
 // The text page as the window draws it: the 8 x 16 font, the attribute colours through
 // the palette, blinking, the monochrome display's rules and the cursor.
-#include "common/graphics/font_tables.h"
+#include "common/host/font_tables.h"
 #include "common/host/host.h"
 #include "common/host/screen_image.h"
 #include "tests/support/test_support.h"

@@ -6,7 +6,7 @@
 // Oldschool PC Font Pack, (c) 2015-2016 VileR, https://int10h.org/oldschool-pc-fonts/,
 // licensed CC BY-SA 4.0; these tables are shared under the same licence (see
 // FONT-LICENCE.txt beside this file).
-#include "common/graphics/font_tables.h"
+#include "common/host/font_tables.h"
 
 const uint8_t cp437_8x8[256 * 8] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0

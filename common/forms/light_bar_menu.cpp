@@ -1,4 +1,4 @@
-#include "common/tui/light_bar_menu.h"
+#include "common/forms/light_bar_menu.h"
 
 #include "common/files/system_parameters.h"
 #include "common/help/help_viewer.h"
