@@ -364,7 +364,9 @@ int menu_main(int argc, const char* const* argv, const std::string& program_dir)
                         explain({"The chart printout is in " + pdf.path + "."});
                         tell("The PDF is made.  Press a key.");
                     } else {
-                        tell("No PDF was made: the printout sent nothing.  Press a key.");
+                        explain({"No PDF was made at " + pdf.path + ": the printout sent nothing, or prnview could "
+                                 "not write the file (the printout's last screen said which)."});
+                        tell("No PDF was made.  Press a key.");
                     }
                 }
             } else {

@@ -81,6 +81,9 @@ std::string try_sink(int port) {
     return "";
 }
 
+// What a command said on its standard error, for the sentence that reports it.
+std::string said(const HostPipe& p) { return p.error_line.empty() ? "" : " (it said: " + p.error_line + ")"; }
+
 void sleep_ms(int ms) {
     timespec t{0, ms * 1000000L};
     nanosleep(&t, nullptr);
@@ -105,7 +108,9 @@ void open_sink(int port) {
         // A spooler that cannot reach its queue ends at once: give it that moment.
         for (int waited = 0; waited < 250; waited += 5) {
             if (!host_pipe_alive(s.pipe)) {
-                s.problem = "The printer command " + s.where + " ended as it started, before it took the printout.";
+                (void)host_close_pipe(s.pipe);
+                s.problem = "The printer command " + s.where + " ended as it started, before it took the printout" +
+                            said(s.pipe) + ".";
                 return;
             }
             sleep_ms(5);
@@ -209,7 +214,10 @@ PrinterOutcome host_printer_finish(int port) {
             o.problem = "The printer command " + s.where + " had not ended " + std::to_string(printer_command_grace_ms / 1000) +
                         " s after the printout was sent, and was ended.";
         } else if (o.command_status != 0 && o.problem.empty()) {
-            o.problem = "The printer command " + s.where + " ended with status " + std::to_string(o.command_status) + ".";
+            o.problem = "The printer command " + s.where + " ended with status " + std::to_string(o.command_status) +
+                        said(s.pipe) + ".";
+        } else if (!o.problem.empty() && o.problem.back() == '.' && !s.pipe.error_line.empty()) {
+            o.problem.insert(o.problem.size() - 1, said(s.pipe));
         }
     }
     s.pipe = HostPipe{};

@@ -26,7 +26,8 @@
 //
 // Closing a port flushes its sink; a command gets the end of its input and is waited
 // for, 10 seconds at most: one that has not ended by then is ended, and host_printer_finish
-// reports it.
+// reports it.  What a command writes on its standard error stays off the screen: its
+// last line goes into the sentence that reports the command's failure.
 #pragma once
 
 #include <cstdint>

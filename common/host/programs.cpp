@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +79,8 @@ int status_of(int wait_status) {
 // some signals off until it knows the program's pid); env, when not empty, its
 // environment.
 pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_in_child,
-                  const sigset_t* child_mask = nullptr, const std::vector<std::string>& env = {}, int stdout_fd = -1) {
+                  const sigset_t* child_mask = nullptr, const std::vector<std::string>& env = {}, int stdout_fd = -1,
+                  int stderr_fd = -1) {
     if (args.empty() || args[0].empty()) return -1;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -103,6 +105,7 @@ pid_t start_child(const std::vector<std::string>& args, int stdin_fd, int close_
             const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
             if (none >= 0) dup2(none, STDERR_FILENO);
         }
+        if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
         signal(SIGPIPE, SIG_DFL);
         for (int sig : passed_signals) signal(sig, SIG_DFL);
         if (child_mask != nullptr) sigprocmask(SIG_SETMASK, child_mask, nullptr);
@@ -221,14 +224,18 @@ int host_open_pipe(const std::vector<std::string>& args, HostPipe* pipe_out) {
     signal(SIGPIPE, SIG_IGN);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = start_child(args, fds[0], fds[1]);
+    // A file, not a pipe: the program can never wait on it while the caller feeds it.
+    const int errors = memfd_create("qor-pipe-errors", MFD_CLOEXEC);
+    const pid_t pid = start_child(args, fds[0], fds[1], nullptr, {}, -1, errors);
     close(fds[0]);
     if (pid < 0) {
         close(fds[1]);
+        if (errors >= 0) close(errors);
         return -1;
     }
     pipe_out->pid = pid;
     pipe_out->fd = fds[1];
+    pipe_out->error_fd = errors;
     return 0;
 }
 
@@ -252,13 +259,38 @@ bool host_pipe_alive(HostPipe& p) {
     return false;
 }
 
+namespace {
+
+// The last line of the program's standard error that holds more than blanks, read once
+// the program is gone; the file is closed.
+void take_error_line(HostPipe& p) {
+    if (p.error_fd < 0) return;
+    char tail[4096];
+    const off_t size = lseek(p.error_fd, 0, SEEK_END);
+    const off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+    const long n = size > 0 ? read_fully_at(p.error_fd, tail, static_cast<size_t>(size - from), from) : 0;
+    close(p.error_fd);
+    p.error_fd = -1;
+    std::string text(tail, n > 0 ? static_cast<size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    const size_t start = text.find_last_of('\n');
+    // A line for a sentence of the caller's: its beginning, where a program names itself.
+    p.error_line = (start == std::string::npos ? text : text.substr(start + 1)).substr(0, 160);
+}
+
+}  // namespace
+
 int host_close_pipe(HostPipe& p) {
     if (p.fd >= 0) close(p.fd);
     p.fd = -1;
-    if (p.pid < 0) return -1;
+    if (p.pid < 0) {
+        take_error_line(p);
+        return -1;
+    }
     int ws = 0;
     const pid_t r = wait_for_child(p.pid, &ws, 0);
     p.pid = -1;
+    take_error_line(p);
     return r < 0 ? -1 : status_of(ws);
 }
 
@@ -266,7 +298,10 @@ int host_close_pipe_within(HostPipe& p, int wait_ms, bool* stopped) {
     *stopped = false;
     if (p.fd >= 0) close(p.fd);
     p.fd = -1;
-    if (p.pid < 0) return -1;
+    if (p.pid < 0) {
+        take_error_line(p);
+        return -1;
+    }
     // Polled rather than timed by a signal: nothing here may disturb the caller's handlers.
     auto ended_within = [&](int ms, int* ws) {
         for (int waited = 0;; waited += 10) {
@@ -289,6 +324,7 @@ int host_close_pipe_within(HostPipe& p, int wait_ms, bool* stopped) {
         }
     }
     p.pid = -1;
+    take_error_line(p);
     return r < 0 ? -1 : status_of(ws);
 }
 

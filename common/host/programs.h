@@ -68,10 +68,14 @@ int host_run_program(const std::vector<std::string>& args, const ProgramHandOver
 // the host, such as a user folder's name.
 int host_program_output(const std::vector<std::string>& args, std::string* out);
 
+// A program fed through a pipe writes its complaints into a file of its own, not onto
+// the caller's screen; closing the pipe gives its last line.
 struct HostPipe {
     pid_t pid = -1;
     int fd = -1;          // the writing end, -1 when closed
     bool broken = false;  // a write found the program gone
+    int error_fd = -1;    // the program's standard error (an anonymous file)
+    std::string error_line;  // its last line that says something (160 characters at most), once closed
 };
 
 // 0 with the pipe open, or -1 when the program cannot be started.
@@ -82,7 +86,8 @@ int host_pipe_write(HostPipe& p, const void* bytes, size_t count);
 // True while the program runs and its pipe is not broken (does not wait).
 bool host_pipe_alive(HostPipe& p);
 // Closes the pipe and waits for the program: its exit status as host_run_program
-// gives it, or -1 when there was no program.
+// gives it, or -1 when there was no program.  p.error_line is then the last line the
+// program wrote on its standard error ("" none).
 int host_close_pipe(HostPipe& p);
 // The same, waiting at most wait_ms for the program to end after its input was closed.
 // One that has not ended by then is ended (asked to terminate, and killed a moment

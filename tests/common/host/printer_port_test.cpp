@@ -157,7 +157,8 @@ TEST_F(PrinterPortTest, FinishingAPortTellsWhereTheStreamWent) {
     };
     const Case cases[] = {
         {"takes it all", "dd of=" + dir.file("spooled") + " status=none", 0, ""},
-        {"takes it and fails", "sh -c cat\\ >/dev/null;\\ exit\\ 4", 4, "ended with status 4"},
+        {"takes it and fails", "sh -c cat\\ >/dev/null;\\ echo\\ no\\ such\\ queue\\ >&2;\\ exit\\ 4", 4,
+         "ended with status 4 (it said: no such queue)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -100,6 +100,33 @@ TEST(OpenPipe, FeedsTheProgramsStandardInput) {
     EXPECT_EQ(read_file(dir.file("out")), bytes);
 }
 
+// What the program says on its standard error stays off the caller's screen; its last
+// line is kept for the caller to report.
+TEST(OpenPipe, TheProgramsLastComplaintIsKept) {
+    struct Case {
+        const char* id;
+        std::string script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the last line that says something", "cat >/dev/null; echo one >&2; printf 'lp: no such queue\\n\\n' >&2; exit 1",
+         "lp: no such queue"},
+        {"nothing said", "cat >/dev/null", ""},
+        {"more than a page said", "cat >/dev/null; head -c 100000 /dev/zero | tr '\\0' x >&2; echo >&2; echo last >&2", "last"},
+        {"a line too long for a sentence", "cat >/dev/null; head -c 1000 /dev/zero | tr '\\0' y >&2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HostPipe p;
+        ASSERT_EQ(host_open_pipe({"sh", "-c", c.script}, &p), 0);
+        EXPECT_EQ(host_pipe_write(p, "x", 1), 0);
+        (void)host_close_pipe(p);
+        if (c.line != nullptr) EXPECT_EQ(p.error_line, c.line);
+        else EXPECT_EQ(p.error_line, std::string(160, 'y'));  // its beginning
+        EXPECT_EQ(p.error_fd, -1);
+    }
+}
+
 TEST(OpenPipe, AProgramThatEndedBreaksThePipeAndCannotStartIsRefused) {
     HostPipe missing;
     EXPECT_EQ(host_open_pipe({"no-such-program-qor", "-o", "raw"}, &missing), -1);
