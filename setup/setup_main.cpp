@@ -1,5 +1,6 @@
 #include "setup/setup_main.h"
 
+#include "common/command_line.h"
 #include "common/files/calendar.h"
 #include "common/forms/colour_roles.h"
 #include "common/help/help_viewer.h"
@@ -63,7 +64,40 @@ void edit_file_section(int which) {
     (void)save_or_report(block);
 }
 
+namespace {
+
+constexpr ProgramHelp setup_help{"setup",
+    "setup: the set-up program of the QOR market timing advisor.  It makes and\n"
+    "keeps the system parameter file SYSPARMS.IDX: the data folder, graphics board\n"
+    "and printer, the exchange holidays of the year and the colours of every\n"
+    "screen.\n"
+    "\n"
+    "The menu program starts it (start the system with launcher), with seven\n"
+    "arguments:\n"
+    "\n"
+    "  setup S END_DATE JOB0 JOB TEXT_MODE BOARD COLOUR\n"
+    "\n"
+    "  S          the start code: the first argument must begin with S\n"
+    "  END_DATE   a day number, kept and not used\n"
+    "  JOB0       beginning with 0: the initialisation of SYSPARMS.IDX\n"
+    "             (JOB is then ignored)\n"
+    "  JOB        1 the system parameters, 2 the exchange holidays,\n"
+    "             3 the screen colours\n"
+    "  TEXT_MODE  the text video mode; the colours are edited only in mode 3\n"
+    "  BOARD      the graphics board: 1 Hercules, 2 CGA, 3 EGA, 5 VGA\n"
+    "  COLOUR     1 a colour display (with board 3 or 5 the chart colours can be\n"
+    "             edited), 0 a monochrome one\n"
+    "\n"
+    "It runs in an installation folder: SYSPARMS.IDX, KEL.MSG and QORLIB.MSG in\n"
+    "the working directory.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n"};
+
+}  // namespace
+
 int setup_main(int argc, const char* const* argv) {
+    if (answer_command_line(argc, argv, setup_help)) return 0;
     if (!take_start_arguments(argc, argv)) return 0;
     std::snprintf(program().date_format, sizeof program().date_format, "MDY/");
     // The screens' help and every report come from the message files: without them the

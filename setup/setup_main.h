@@ -4,6 +4,7 @@
 //   setup S END_DATE JOB0 JOB TEXT_MODE BOARD COLOUR
 //
 //   S          must begin with 'S', or the program only says how to start the system
+//              (--help and --version are answered on standard output)
 //   END_DATE   a day number, kept and not used
 //   JOB0       beginning with '0': initialise the parameter file (JOB is then ignored)
 //   JOB        '1' the system parameters, '2' the exchange holidays, '3' the screen

@@ -368,6 +368,13 @@ void host_flush_keys() {
     }
 }
 
+void host_flush_keys_until(bool (*opens_input)(KeyEvent key)) {
+    host_present();
+    KeyEvent k;
+    while (display_backend()->next_key(&k, 0)) core.pending_keys.push_back(k);
+    while (!core.pending_keys.empty() && !opens_input(core.pending_keys.front())) core.pending_keys.pop_front();
+}
+
 KeyEvent host_read_key() {
     if (!core.pending_keys.empty()) {
         KeyEvent k = core.pending_keys.front();

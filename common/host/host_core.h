@@ -44,6 +44,10 @@ struct PrinterSink {
     bool sent = false;   // a byte has reached the sink since it was opened
     std::array<uint8_t, 4096> buffer{};
     size_t used = 0;
+    // What became of the stream since the sink was opened (host_printer_finish).
+    std::string where;        // the file's host path or the command line
+    long long taken = 0;      // bytes the sink took
+    std::string problem;      // why the sink failed, for the user ("" none)
 };
 struct PrinterPorts {
     std::array<PrinterSink, 3> sinks;

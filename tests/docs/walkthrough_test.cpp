@@ -73,13 +73,13 @@ TEST(Walkthrough, EveryCommandOfUsingYourOwnDataRunsAsThePageShows) {
         {"XDG_DATA_HOME", home.path + "/.local/share"},
         {"PATH", bin + ":/usr/bin:/bin"},
         {"QOR_TODAY", "04/01/2026"},
-        // The launcher's first start: the parameter form, then the menu's market timing
-        // screen, back to the menu, and leave.
+        // The launcher's first start: the welcome, the parameter form, then the menu's
+        // market timing screen, back to the menu, and leave.
         {"QOR_DISPLAY", "headless"},
         {"QOR_ADAPTER", "VGA"},
         {"QOR_COLOUR", "1"},
         {"QOR_SNAPSHOT_DIR", snaps.path},
-        {"QOR_KEYS", "Esc @snap:menu Enter @snap:screen Esc @snap:back Esc"},
+        {"QOR_KEYS", "Space Esc @snap:menu Enter @snap:screen Esc @snap:back Esc"},
     };
     for (const PageCommand& c : commands) {
         SCOPED_TRACE(c.command);

@@ -308,7 +308,7 @@ void data_maintenance() {
         return;
     }
     if (handle < 0) {
-        show_help(1);
+        show_help_noted(1, location_note(history_path().c_str()));
         return;
     }
 

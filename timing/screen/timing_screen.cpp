@@ -20,9 +20,11 @@
 #include "common/graphics/drawing.h"
 #include "common/graphics/modes.h"
 #include "common/graphics/text.h"
+#include "common/help/help_viewer.h"
 #include "common/help/message_browser.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
+#include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 #include "timing/engine/indicator_table.h"
 #include "timing/engine/indicators.h"
@@ -36,6 +38,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +55,10 @@ constexpr const char keys_hint[] = "Press F1 for indicator explanation or ESCape
 constexpr const char pages_hint[] = "Press PgDn or PgUp for next screen, or ESCape to quit.";
 constexpr const char rules_hint[] = "Press PgDn or PgUp for next or prior rule, or ESCape to quit.";
 constexpr const char exit_hint[] = "Press ESCape key to exit.";
+
+// The keys that open an input over the chart: the end date (D) and the indicator
+// constants (Ctrl-Enter).  The keys typed after one belong to that input.
+bool opens_input(KeyEvent k) { return k.extended == 0 && (k.code == 'D' || k.code == 'd' || k.code == key_ctrl_enter); }
 
 // The loop's own flags, beside the screen state.
 struct LoopFlags {
@@ -273,6 +281,13 @@ bool show_first_period(TimingScreen& s) {
             int code = 0;
             read_key(&code);
         } else if (loaded == load_no_file) {
+            // Where the message's data path is on this computer, on two rows above the
+            // hint's strip, as wide as the charts (the labels stand to their right): the
+            // screen holds no chart yet, and ends after the message.
+            const ColourScheme& c = program().parameters.colour_scheme;
+            const std::vector<std::string> note = wrap_text(location_note(history_path().c_str()), 60);
+            for (size_t k = 0; k < std::min<size_t>(note.size(), 2); ++k)
+                draw_text(0, note[k].c_str(), c.plot_data, 0, row_y(s, 21 + static_cast<float>(k)) - 2);
             browse_messages(no_history_message, 1, browse_plain, exit_hint);
         }
         return false;
@@ -364,7 +379,9 @@ void run_key_loop(TimingScreen& s) {
         flags.full_redraw = true;
 
         for (;;) {
-            flush_keys();
+            // A held key does not run the screen away: what was typed while it drew is
+            // dropped, up to a key that opens an input, which keeps its own keys.
+            host_flush_keys_until(opens_input);
             int code = 0;
             const int extended = read_key(&code);
             const KeyResult result = handle_key(s, code, extended);

@@ -12,6 +12,7 @@
 #include "tools/kel/kel_export.h"
 #include "tools/kel/kel_holidays.h"
 #include "tools/kel/kel_import.h"
+#include "tools/kel/kel_new.h"
 #include "tools/kel/kel_rules.h"
 #include "tools/kel/kel_strategy_command.h"
 #include "tools/kel/kel_tomorrow.h"
@@ -48,6 +49,7 @@ const char* const overview_help =
     "commands:\n"
     "  import   merge the days of CSV files into a folder's KEL.HST, field by field\n"
     "  export   print the days of a KEL.HST that hold data, as CSV\n"
+    "  new      make an empty KEL.HST, for data maintenance to store days into\n"
     "  check    list what is wrong with a KEL.HST: gaps, prices out of order, ...\n"
     "  holidays print a year's exchange holidays, or store them in a SYSPARMS.IDX\n"
     "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
@@ -962,6 +964,7 @@ int main(int argc, char** argv) {
     }
     if (command == "import") return run_import_command(rest);
     if (command == "export") return run_export_command(rest);
+    if (command == "new") return run_new_command(rest);
     if (command == "check") return run_check_command(rest);
     if (command == "holidays") return run_holidays_command(rest);
     if (command == "rules") return run_rules_command(rest);

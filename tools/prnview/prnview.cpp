@@ -1,11 +1,14 @@
 // prnview: shows a captured printer stream of the chart printout as the printed page.
 //   prnview FILE [-o OUT.png|OUT.pdf]
+//   prnview - -o OUT.png|OUT.pdf        the stream from standard input (a printer port's
+//                                       command: QOR_LPT1='|prnview - -o chart.pdf')
 #include "tools/prnview/prn_render.h"
 #include "common/version.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -13,13 +16,16 @@ namespace {
 
 constexpr const char* usage =
     "usage: prnview FILE [-o OUT.png|OUT.pdf]\n"
+    "       prnview - -o OUT.png|OUT.pdf\n"
     "\n"
     "Draws a captured printer stream (a file written through a printer port, QOR_LPT1\n"
     "for instance) as the printed pages: PCL raster graphics and text of the HP\n"
     "printers, and the 8-pin and 24-pin bit images and text of dot-matrix printers.\n"
     "The pages go to OUT.png (one under the other) or OUT.pdf (one PDF page each);\n"
-    "without -o, to FILE with .png in place of its extension.  Commands the viewer\n"
-    "does not know are skipped and counted on standard error.\n";
+    "without -o, to FILE with .png in place of its extension.  FILE - reads the stream\n"
+    "from standard input (a printer port's command: QOR_LPT1='|prnview - -o chart.pdf');\n"
+    "it needs -o.  Commands the viewer does not know are skipped and counted on standard\n"
+    "error.\n";
 
 bool ends_with(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -54,17 +60,26 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    const bool from_input = input == "-";
+    if (output.empty() && from_input) {
+        std::fprintf(stderr, "prnview: a stream from standard input needs -o OUT.png or -o OUT.pdf\n");
+        return 2;
+    }
     if (output.empty()) {
         const size_t dot = input.find_last_of('.');
         const size_t slash = input.find_last_of('/');
         output = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(0, dot) : input) + ".png";
     }
-    std::ifstream file(input, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "prnview: %s cannot be read\n", input.c_str());
-        return 1;
+    std::ifstream file;
+    if (!from_input) {
+        file.open(input, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "prnview: %s cannot be read\n", input.c_str());
+            return 1;
+        }
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::istream& in = from_input ? std::cin : file;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const PrintedStream pages = render_printer_stream(bytes);
     if (pages.unknown_commands > 0)
         std::fprintf(stderr, "prnview: %d unknown printer commands skipped\n", pages.unknown_commands);

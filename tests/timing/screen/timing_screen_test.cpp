@@ -310,7 +310,7 @@ TEST_F(TimingScreenTest, WithoutAHistoryTheScreenSaysWhereToLookAndEnds) {
     const RunResult r = run_screen("@snap:none Esc");
     EXPECT_EQ(r.status, 0);
     const std::string shown = read_file(snaps.file("none.txt"));
-    EXPECT_NE(shown.find("cannot open the market history file, KEL.HST."), std::string::npos);
+    EXPECT_NE(shown.find("cannot open the market history file, KEL.HST:"), std::string::npos);
     EXPECT_NE(shown.find("Press ESCape to quit."), std::string::npos);
     EXPECT_NE(events().find("mode 3"), std::string::npos);  // back in text mode
     EXPECT_FALSE(std::filesystem::exists(dir.file("QOR/DATA/KEL.HST")));
