@@ -52,19 +52,10 @@ void walk_days(const HolidayTable& holidays, int16_t first_date, int16_t end_dat
     }
 }
 
-// Reads days from the open file: a run of days costs one file read per block.
-struct FileDays {
-    int handle;
-    int16_t first_date;
-    int16_t* block_count;
-    bool first_read;  // the first read goes to the file unless the cache was emptied
-    void operator()(int16_t day, DayRecord* record) {
-        const int use_cache = first_read ? 0 : 1;
-        first_read = false;
-        // A day that cannot be read reads as zeros and so, like a day without data,
-        // takes no slot.
-        (void)read_day(handle, first_date, day, use_cache, record, block_count);
-    }
+// Reads days through a reader: the period's blocks in one transfer.
+struct ReaderDays {
+    HistoryReader* reader;
+    void operator()(int16_t day, DayRecord* record) const { *record = history_reader_day(reader, day); }
 };
 
 // Reads days from a history held in memory; a day past its blocks is a day without data.
@@ -160,37 +151,22 @@ void store_slot(Workspace& ws, size_t i, int16_t day, const DayRecord& r) {
     ws.chart_close[i] = r.djia_close;
 }
 
-// Opens the history for a load; load_ok with the file open, or the refusal of a load
-// that cannot start (the file then closed again).
-int open_for_load(int16_t end_date, int* handle, int16_t* first, int16_t* last, int16_t* count) {
-    *handle = open_history(first, last, count);
-    if (*handle < 0) return load_no_file;
-    const int refused = end_date < *first ? load_before_first_date : *last == *first ? load_no_data : load_ok;
-    // Nothing was written, so closing cannot lose anything.
-    if (refused != load_ok) (void)close_history(*handle, *last, *last);
-    return refused;
+// Whether a load from an open reader may start: load_ok, or its refusal.
+int refusal_of(const HistoryReader& reader, int16_t end_date) {
+    return end_date < reader.first_date ? load_before_first_date
+           : reader.last_date == reader.first_date ? load_no_data
+                                                   : load_ok;
 }
 
-}  // namespace
-
-namespace {
-
-// The screen's load once the history is open: slots days up to end_date through read_one.
-template <typename Reader>
-void load_screen_days(Workspace& ws, const HolidayTable& holidays, int slots, int16_t first, int16_t end_date,
-                      float chart_unit, Reader read_one) {
+// The bounds of a screen load, from the displayed slots (200 up to slots) that hold a
+// market day: those from first_market on (the filler slots lie below it).
+void set_screen_bounds(Workspace& ws, int first_market, int slots, float chart_unit) {
     float djia_low = low_tracker_start, nyse_low = low_tracker_start, sp_low = low_tracker_start;
     float djia_high = 0, nyse_high = 0, sp_high = 0;
     bool djia_low_seen = false, nyse_low_seen = false, sp_low_seen = false;
     int32_t volume_peak = 0;
-
-    const auto filler = [&ws](int k, int16_t day) {
-        store_slot<Load::screen, true>(ws, static_cast<size_t>(k), day, DayRecord{});
-    };
-    const auto market = [&](int k, int16_t day, const DayRecord& r) {
+    for (int k = std::max(first_market, first_displayed_slot); k < slots; ++k) {
         const auto i = static_cast<size_t>(k);
-        store_slot<Load::screen, false>(ws, i, day, r);
-        if (k < first_displayed_slot) return;
         // A DJIA low of 0 is a missing figure and never lowers the floor; the NYSE and
         // S&P lows are taken as they stand, zeros included.
         if (ws.chart_low[i] > 0 && ws.chart_low[i] < djia_low) {
@@ -209,8 +185,7 @@ void load_screen_days(Workspace& ws, const HolidayTable& holidays, int slots, in
         }
         nyse_high = std::max(nyse_high, ws.nyse_high[i]);
         sp_high = std::max(sp_high, ws.sp_high[i]);
-    };
-    walk_days(holidays, first, end_date, slots, read_one, filler, market);
+    }
 
     ws.volume_peak = volume_peak;
     if (chart_unit > 0) {
@@ -229,24 +204,49 @@ void load_screen_days(Workspace& ws, const HolidayTable& holidays, int slots, in
     }
 }
 
+// The screen's load once the history is open: slots days up to end_date through read_one.
+template <typename Reader>
+void load_screen_days(Workspace& ws, const HolidayTable& holidays, int slots, int16_t first, int16_t end_date,
+                      float chart_unit, Reader read_one) {
+    int first_market = slots;  // the walk fills the slots from the newest down
+    const auto filler = [&ws](int k, int16_t day) {
+        store_slot<Load::screen, true>(ws, static_cast<size_t>(k), day, DayRecord{});
+    };
+    const auto market = [&](int k, int16_t day, const DayRecord& r) {
+        store_slot<Load::screen, false>(ws, static_cast<size_t>(k), day, r);
+        first_market = k;
+    };
+    walk_days(holidays, first, end_date, slots, read_one, filler, market);
+    set_screen_bounds(ws, first_market, slots, chart_unit);
+}
+
+int clamp_slots(int slots) {
+    assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
+    return std::clamp(slots, 1, history_slots);
+}
+
 }  // namespace
 
 int load_history(Workspace& ws, int slots, int16_t end_date, float chart_unit) {
-    assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
-    slots = std::clamp(slots, 1, history_slots);
+    HistoryReader reader;
+    const int result = load_history_open(ws, reader, slots, end_date, chart_unit);
+    close_history_reader(&reader);
+    return result;
+}
 
-    int16_t first = 0, last = 0, count = 0;
-    int handle = -1;
-    if (const int refused = open_for_load(end_date, &handle, &first, &last, &count); refused != load_ok) return refused;
-    load_screen_days(ws, program_holidays(), slots, first, end_date, chart_unit, FileDays{handle, first, &count, true});
-    (void)close_history(handle, last, last);
+int load_history_open(Workspace& ws, HistoryReader& reader, int slots, int16_t end_date, float chart_unit) {
+    slots = clamp_slots(slots);
+    if (reader.handle >= 0 && !history_reader_current(reader)) close_history_reader(&reader);
+    if (reader.handle < 0 && open_history_reader(&reader) < 0) return load_no_file;
+    if (const int refused = refusal_of(reader, end_date); refused != load_ok) return refused;
+    forget_history_span(&reader);
+    load_screen_days(ws, program_holidays(), slots, reader.first_date, end_date, chart_unit, ReaderDays{&reader});
     return load_ok;
 }
 
 int load_history_blocks(Workspace& ws, const HistoryBlocks& history, const HolidayTable& holidays, int slots,
                         int16_t end_date, float chart_unit) {
-    assert(slots >= 1 && slots <= history_slots && "the screen loads 346 slots");
-    slots = std::clamp(slots, 1, history_slots);
+    slots = clamp_slots(slots);
     if (history.blocks.empty()) return load_no_file;
     if (end_date < history.first_date) return load_before_first_date;
     if (history.last_date == history.first_date) return load_no_data;
@@ -254,10 +254,62 @@ int load_history_blocks(Workspace& ws, const HistoryBlocks& history, const Holid
     return load_ok;
 }
 
+// [SECTION] A history decoded once
+
+HistoryDays decode_history_days(const HistoryBlocks& history, const HolidayTable& holidays) {
+    HistoryDays out;
+    out.first_date = history.first_date;
+    out.last_date = history.last_date;
+    out.has_blocks = !history.blocks.empty();
+    // The filler days, as the walk back from first_date meets them, then turned oldest first.
+    out.dates.reserve(static_cast<size_t>(history_slots) + history.blocks.size() * days_per_block);
+    for (int32_t d = history.first_date; out.dates.size() < static_cast<size_t>(history_slots); --d)
+        if (is_trading_day(d, holidays)) out.dates.push_back(clamp_day(d));
+    std::reverse(out.dates.begin(), out.dates.end());
+    // Then every slot of the blocks in date order (slot 0 is the header's): the weekdays
+    // after first_date, up to the last day a date can name.
+    const int32_t slots_held = static_cast<int32_t>(history.blocks.size()) * days_per_block;
+    for (int32_t slot = 1; slot < slots_held; ++slot) {
+        const int16_t day = history_day_of_slot(history.first_date, slot);
+        if (history_slot_of(history.first_date, day) != slot) break;  // past 09/16/2069
+        if (!is_trading_day(day, holidays)) continue;
+        const DayRecord r = decode_day(history.blocks[static_cast<size_t>(slot / days_per_block)],
+                                       static_cast<int>(slot % days_per_block) * day_record_bytes);
+        if (!(r.djia_close > 0)) continue;
+        out.dates.push_back(day);
+        out.records.push_back(r);
+    }
+    return out;
+}
+
+int load_history_days(Workspace& ws, const HistoryDays& days, int slots, int16_t end_date, float chart_unit) {
+    slots = clamp_slots(slots);
+    if (!days.has_blocks) return load_no_file;
+    if (end_date < days.first_date) return load_before_first_date;
+    if (days.last_date == days.first_date) return load_no_data;
+    // The window: the slots entries that end with the last day with data up to end_date.
+    const auto data_from = days.dates.begin() + history_slots;
+    const auto end = std::upper_bound(data_from, days.dates.end(), end_date);
+    const auto first = static_cast<size_t>(end - days.dates.begin()) - static_cast<size_t>(slots);
+    const auto first_market = static_cast<int>(std::max<size_t>(first, history_slots) - first);
+    for (int k = 0; k < first_market; ++k)
+        store_slot<Load::screen, true>(ws, static_cast<size_t>(k), days.dates[first + static_cast<size_t>(k)],
+                                       DayRecord{});
+    for (int k = first_market; k < slots; ++k) {
+        const size_t n = first + static_cast<size_t>(k);
+        store_slot<Load::screen, false>(ws, static_cast<size_t>(k), days.dates[n], days.records[n - history_slots]);
+    }
+    set_screen_bounds(ws, first_market, slots, chart_unit);
+    return load_ok;
+}
+
 int load_print_history(Workspace& ws, int16_t end_date) {
-    int16_t first = 0, last = 0, count = 0;
-    int handle = -1;
-    if (const int refused = open_for_load(end_date, &handle, &first, &last, &count); refused != load_ok) return refused;
+    HistoryReader reader;
+    if (open_history_reader(&reader) < 0) return load_no_file;
+    if (const int refused = refusal_of(reader, end_date); refused != load_ok) {
+        close_history_reader(&reader);
+        return refused;
+    }
 
     float low = low_tracker_start, high = 0;
     bool low_seen = false;
@@ -277,8 +329,8 @@ int load_print_history(Workspace& ws, int16_t end_date) {
         volume_peak = std::max(volume_peak, ws.total_volume[i]);
         high = std::max(high, ws.chart_high[i]);
     };
-    // The cache was emptied when the file was opened, so even the first day may use it.
-    walk_days(program_holidays(), first, end_date, print_slots, FileDays{handle, first, &count, false}, filler, market);
+    walk_days(program_holidays(), reader.first_date, end_date, print_slots, ReaderDays{&reader}, filler, market);
+    close_history_reader(&reader);
 
     // The printout keeps its multiples of 5 as 16-bit quotients.
     float floor_value = low_seen ? 5.0f * static_cast<float>(truncate_i16(static_cast<double>(low) / 5.0)) : 0.0f;
@@ -288,6 +340,5 @@ int load_print_history(Workspace& ws, int16_t end_date) {
     ws.chart_ceiling = ceiling_value;
     ws.chart_scale = (ceiling_value - floor_value) / 10.0f;
     ws.volume_peak = volume_peak;
-    (void)close_history(handle, last, last);
     return load_ok;
 }
