@@ -40,6 +40,7 @@
 #include "common/files/history_file.h"
 #include "timing/series/workspace.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -68,21 +69,34 @@ constexpr int load_no_data = -3;             // last_date equals first_date: not
                                       int slots, int16_t end_date, float chart_unit);
 [[nodiscard]] int load_print_history(Workspace& ws, int16_t end_date);
 
-// A history held in memory, decoded once into day records in the order the screen's load
-// lays them out, so that a window is a view onto it: the filler days a walk back from
-// first_date meets (346 of them, oldest first), then every trading day with data in date
-// order.  The window of an end date is the 346 entries (or slots) that end with the last
-// day with data up to it.  kel backtest loads thousands of windows this way.
+// A history held in memory, decoded once into columns of day records in the order the
+// screen's load lays them out, so that a window is a view onto them: the filler days a
+// walk back from first_date meets (346 of them, oldest first, zeros in every field), then
+// every trading day with data in date order.  The window of an end date is the 346
+// entries (or slots) that end with the last day with data up to it, and its load copies
+// each column's run of them into the series of the same name.  kel backtest loads
+// thousands of windows this way.
+constexpr int history_day_counts = 5, history_day_volumes = 3, history_day_prices = 9;
 struct HistoryDays {
     int16_t first_date = 0, last_date = 0;
-    bool has_blocks = false;            // false: the image held no block (load_no_file)
-    std::vector<int16_t> dates;         // every entry's day number
-    std::vector<DayRecord> records;     // the days with data: records[n] is entry 346 + n
+    bool has_blocks = false;  // false: the image held no block (load_no_file)
+    std::vector<int16_t> dates;                                          // every entry's day number
+    std::array<std::vector<int16_t>, history_day_counts> counts;         // the count fields, in slot order
+    std::array<std::vector<int32_t>, history_day_volumes> volumes;       // the volume fields
+    std::array<std::vector<float>, history_day_prices> prices;           // the price fields
+    std::vector<int32_t> total_volume;
 };
 
 // The days of an image, over the holidays given; a day past the image's end is a day
 // without data, as in load_history_blocks.
 HistoryDays decode_history_days(const HistoryBlocks& history, const HolidayTable& holidays);
+// Entry n as a day record (a filler's is all zeros).
+DayRecord history_days_record(const HistoryDays& days, size_t entry);
+// Keeps the first `entries` entries (at least the fillers) and drops the rest.
+void keep_history_days(HistoryDays* days, size_t entries);
+// Adds day d after the last entry when it has data (a DJIA close above 0), as the decode
+// would have; d must be later than every entry.
+void append_history_day(HistoryDays* days, int16_t day, const DayRecord& record);
 // The screen's load from decoded days: byte for byte what load_history_blocks gives for
 // the image and holidays they were decoded from.  Touches no process-wide state and
 // allocates nothing, so threads may load from one HistoryDays at once.

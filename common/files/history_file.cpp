@@ -374,13 +374,18 @@ int read_day_slot(int handle, int16_t first_date, int16_t day, DaySlot* slot, in
     return 0;
 }
 
-DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
+const uint8_t* history_blocks_slot(const HistoryBlocks& history, int16_t day) {
     const int32_t slot = history_slot_of(history.first_date, day);
-    if (slot < 1) return DayRecord{};
+    if (slot < 1) return nullptr;
     int block_number = 0, offset = 0;
     locate(slot, &block_number, &offset);
-    if (block_number == 0 || static_cast<size_t>(block_number) > history.blocks.size()) return DayRecord{};
-    return decode_day(history.blocks[static_cast<size_t>(block_number - 1)], offset);
+    if (block_number == 0 || static_cast<size_t>(block_number) > history.blocks.size()) return nullptr;
+    return history.blocks[static_cast<size_t>(block_number - 1)].data() + offset;
+}
+
+DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
+    const uint8_t* slot = history_blocks_slot(history, day);
+    return slot == nullptr ? DayRecord{} : decode_day(std::span<const uint8_t>(slot, day_record_bytes), 0);
 }
 
 int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record) {
@@ -585,12 +590,12 @@ void forget_history_span(HistoryReader* r) { r->span_count = 0; }
 static_assert(sizeof(HistoryReader::span) == static_cast<size_t>(history_span_blocks) * block_bytes,
               "the span is one run of bytes, read in one transfer");
 
-DayRecord history_reader_day(HistoryReader* r, int16_t day) {
+const uint8_t* history_reader_slot(HistoryReader* r, int16_t day) {
     const int32_t slot = history_slot_of(r->first_date, day);
-    if (slot < 1) return DayRecord{};
+    if (slot < 1) return nullptr;
     int block_number = 0, offset = 0;
     locate(slot, &block_number, &offset);
-    if (block_number == 0 || r->handle < 0) return DayRecord{};
+    if (block_number == 0 || r->handle < 0) return nullptr;
     if (block_number < r->span_first || block_number >= r->span_first + r->span_count) {
         // The block and the ones before it, in one transfer; what lies past the file's
         // end (a partly written last block's rest included) reads as zeros.
@@ -601,12 +606,17 @@ DayRecord history_reader_day(HistoryReader* r, int16_t day) {
                                      static_cast<long>(count) * block_bytes);
         if (got < 0) {
             r->span_count = 0;
-            return DayRecord{};
+            return nullptr;
         }
         auto* bytes = reinterpret_cast<uint8_t*>(r->span.data());
         std::memset(bytes + got, 0, static_cast<size_t>(count) * block_bytes - static_cast<size_t>(got));
         r->span_first = first;
         r->span_count = count;
     }
-    return decode_day(r->span[static_cast<size_t>(block_number - r->span_first)], offset);
+    return r->span[static_cast<size_t>(block_number - r->span_first)].data() + offset;
+}
+
+DayRecord history_reader_day(HistoryReader* r, int16_t day) {
+    const uint8_t* slot = history_reader_slot(r, day);
+    return slot == nullptr ? DayRecord{} : decode_day(std::span<const uint8_t>(slot, day_record_bytes), 0);
 }

@@ -36,11 +36,8 @@ struct DataDay {
 // after first_date, whose DJIA close is above 0.
 std::vector<DataDay> data_days(const HistoryDays& h, int index) {
     std::vector<DataDay> days;
-    for (size_t n = 0; n < h.records.size(); ++n) {
-        const int16_t day = h.dates[static_cast<size_t>(history_slots) + n];
-        if (day > h.last_date) break;
-        days.push_back({day, index_close(h.records[n], index)});
-    }
+    for (size_t n = static_cast<size_t>(history_slots); n < h.dates.size() && h.dates[n] <= h.last_date; ++n)
+        days.push_back({h.dates[n], index_close(history_days_record(h, n), index)});
     return days;
 }
 

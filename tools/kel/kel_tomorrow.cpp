@@ -155,14 +155,8 @@ void tomorrow_worker(const HistoryDays& up_to_end, const AnalysisInputs& in, con
     for (;;) {
         const size_t n = next->fetch_add(1);
         if (n >= days->size()) return;
-        history.dates.resize(up_to_end.dates.size());
-        history.records.resize(up_to_end.records.size());
-        // A day whose DJIA close is not above 0 takes no slot, as in the file.
-        const DayRecord record = cell_record((*days)[n]);
-        if (record.djia_close > 0) {
-            history.dates.push_back(grid->date);
-            history.records.push_back(record);
-        }
+        keep_history_days(&history, up_to_end.dates.size());
+        append_history_day(&history, grid->date, cell_record((*days)[n]));
         TomorrowCell& cell = grid->cells[n];
         // The history has data up to the end date, before tomorrow: the load cannot be refused.
         if (load_history_days(*ws, history, history_slots, grid->date, analysis_chart_unit) != load_ok) continue;
@@ -382,10 +376,9 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     // with the cell's day after them.
     HistoryDays up_to_end =
         decode_history_days(HistoryBlocks{image.first_date, image.last_date, image.blocks}, holidays);
-    const auto data_end = std::upper_bound(up_to_end.dates.begin() + history_slots, up_to_end.dates.end(),
-                                           grid->end_date);
-    up_to_end.dates.erase(data_end, up_to_end.dates.end());
-    up_to_end.records.resize(up_to_end.dates.size() - static_cast<size_t>(history_slots));
+    keep_history_days(&up_to_end, static_cast<size_t>(std::upper_bound(up_to_end.dates.begin() + history_slots,
+                                                                        up_to_end.dates.end(), grid->end_date) -
+                                                       up_to_end.dates.begin()));
 
     // The breadth levels, from the end date's own window.
     auto ws = std::make_unique<Workspace>();
