@@ -36,41 +36,64 @@ int16_t clamp_day(int32_t d) {
 }
 
 // Walks back from end_date, handing each slot from the newest down to 0 either a filler
-// day (on_filler(k, day)) or a day with data (on_day(k, day, bytes)); slot_of(day) gives
-// the 46 bytes of a day after first_date (nullptr: a day that reads as zeros), valid
-// until its next call.  A day whose DJIA close is not above 0 has no data.  Weekends
-// and the table's holidays take no slot; a filler day outside the 16-bit range (only
-// those before the oldest representable day are) is never a holiday.
-template <typename Slots, typename Filler, typename Market>
-void walk_days(const HolidayTable& holidays, int16_t first_date, int16_t end_date, int slots, Slots slot_of,
+// day (on_filler(k, day)) or a day with data (on_day(k, day, bytes), the 46 bytes of its
+// record, valid until the walk reads on).  block_of(b) gives block b of the history, or
+// nullptr for one that reads as zeros.  A day whose DJIA close is not above 0 has no
+// data; weekends and the table's holidays take no slot.
+//
+// The days after first_date are walked weekday by weekday with their record slot beside
+// them (one slot a weekday, the header's slot 0 first_date's own); the filler days up to
+// first_date day by day.  A filler day outside the 16-bit range (only those before the
+// oldest representable day are) is never a holiday.
+template <typename Blocks, typename Filler, typename Market>
+void walk_days(const HolidayTable& holidays, int16_t first_date, int16_t end_date, int slots, Blocks block_of,
                Filler on_filler, Market on_day) {
-    int32_t d = static_cast<int32_t>(end_date) + 1;
+    int32_t d = end_date;
     int k = slots;
-    while (k > 0) {
-        --d;
-        if (!is_trading_day(d, holidays)) continue;  // Saturday, Sunday, holiday
-        if (d <= first_date) {
-            on_filler(--k, clamp_day(d));
-            continue;
+    while (d > first_date && is_weekend(d)) --d;
+    if (d > first_date) {
+        int32_t slot = history_slot_of(first_date, static_cast<int16_t>(d));
+        int weekday = weekday_of(d);
+        int held = 0;  // the block whose bytes are at hand, 0 none
+        const uint8_t* block = nullptr;
+        while (k > 0 && d > first_date) {
+            if (slot >= 1 && !is_holiday(d, holidays)) {
+                const int number = static_cast<int>(slot / days_per_block) + 1;
+                if (number != held) {
+                    held = number;
+                    const auto* b = block_of(number);
+                    block = b == nullptr ? nullptr : b->data();
+                }
+                const uint8_t* bytes =
+                    block == nullptr ? nullptr : block + (slot % days_per_block) * day_record_bytes;
+                // A close of n hundredths reads as n / 100, above 0 exactly when n is.
+                if (bytes != nullptr && (bytes[djia_close_offset] | bytes[djia_close_offset + 1] |
+                                         bytes[djia_close_offset + 2]) != 0)
+                    on_day(--k, static_cast<int16_t>(d), bytes);
+            }
+            // The weekday before: Friday before a Monday.
+            d -= weekday == 0 ? 3 : 1;
+            weekday = weekday == 0 ? day_friday : weekday - 1;
+            --slot;
         }
-        const uint8_t* bytes = slot_of(static_cast<int16_t>(d));
-        // A close of n hundredths reads as n / 100, above 0 exactly when n is.
-        if (bytes == nullptr || get_count24(std::span<const uint8_t>(bytes, day_record_bytes), djia_close_offset) <= 0)
-            continue;
-        on_day(--k, static_cast<int16_t>(d), bytes);
     }
+    for (; k > 0; --d)
+        if (is_trading_day(d, holidays)) on_filler(--k, clamp_day(d));
 }
 
-// Reads slots through a reader: the period's blocks in one transfer.
-struct ReaderSlots {
+// Blocks through a reader: the period's blocks in one transfer.
+struct ReaderBlocks {
     HistoryReader* reader;
-    const uint8_t* operator()(int16_t day) const { return history_reader_slot(reader, day); }
+    const Block* operator()(int number) const { return history_reader_block(reader, number); }
 };
 
-// Reads slots from a history held in memory; a day past its blocks is a day without data.
-struct MemorySlots {
+// Blocks of a history held in memory; a block past its end reads as zeros.
+struct MemoryBlocks {
     const HistoryBlocks& history;
-    const uint8_t* operator()(int16_t day) const { return history_blocks_slot(history, day); }
+    const Block* operator()(int number) const {
+        return static_cast<size_t>(number) <= history.blocks.size() ? &history.blocks[static_cast<size_t>(number) - 1]
+                                                                     : nullptr;
+    }
 };
 
 // 5 t(x / 5): the largest multiple of 5 not above a non-negative x.
@@ -311,7 +334,7 @@ int load_history_open(Workspace& ws, HistoryReader& reader, int slots, int16_t e
     if (reader.handle < 0 && open_history_reader(&reader) < 0) return load_no_file;
     if (const int refused = refusal_of(reader, end_date); refused != load_ok) return refused;
     forget_history_span(&reader);
-    load_screen_days(ws, program_holidays(), slots, reader.first_date, end_date, chart_unit, ReaderSlots{&reader});
+    load_screen_days(ws, program_holidays(), slots, reader.first_date, end_date, chart_unit, ReaderBlocks{&reader});
     return load_ok;
 }
 
@@ -321,7 +344,7 @@ int load_history_blocks(Workspace& ws, const HistoryBlocks& history, const Holid
     if (history.blocks.empty()) return load_no_file;
     if (end_date < history.first_date) return load_before_first_date;
     if (history.last_date == history.first_date) return load_no_data;
-    load_screen_days(ws, holidays, slots, history.first_date, end_date, chart_unit, MemorySlots{history});
+    load_screen_days(ws, holidays, slots, history.first_date, end_date, chart_unit, MemoryBlocks{history});
     return load_ok;
 }
 
@@ -443,7 +466,7 @@ int load_print_history(Workspace& ws, int16_t end_date) {
         volume_peak = std::max(volume_peak, ws.total_volume[i]);
         high = std::max(high, ws.chart_high[i]);
     };
-    walk_days(program_holidays(), reader.first_date, end_date, print_slots, ReaderSlots{&reader}, filler, market);
+    walk_days(program_holidays(), reader.first_date, end_date, print_slots, ReaderBlocks{&reader}, filler, market);
     close_history_reader(&reader);
 
     // The printout keeps its multiples of 5 as 16-bit quotients.

@@ -374,18 +374,13 @@ int read_day_slot(int handle, int16_t first_date, int16_t day, DaySlot* slot, in
     return 0;
 }
 
-const uint8_t* history_blocks_slot(const HistoryBlocks& history, int16_t day) {
+DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
     const int32_t slot = history_slot_of(history.first_date, day);
-    if (slot < 1) return nullptr;
+    if (slot < 1) return DayRecord{};
     int block_number = 0, offset = 0;
     locate(slot, &block_number, &offset);
-    if (block_number == 0 || static_cast<size_t>(block_number) > history.blocks.size()) return nullptr;
-    return history.blocks[static_cast<size_t>(block_number - 1)].data() + offset;
-}
-
-DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
-    const uint8_t* slot = history_blocks_slot(history, day);
-    return slot == nullptr ? DayRecord{} : decode_day(std::span<const uint8_t>(slot, day_record_bytes), 0);
+    if (block_number == 0 || static_cast<size_t>(block_number) > history.blocks.size()) return DayRecord{};
+    return decode_day(history.blocks[static_cast<size_t>(block_number - 1)], offset);
 }
 
 int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record) {
@@ -590,12 +585,8 @@ void forget_history_span(HistoryReader* r) { r->span_count = 0; }
 static_assert(sizeof(HistoryReader::span) == static_cast<size_t>(history_span_blocks) * block_bytes,
               "the span is one run of bytes, read in one transfer");
 
-const uint8_t* history_reader_slot(HistoryReader* r, int16_t day) {
-    const int32_t slot = history_slot_of(r->first_date, day);
-    if (slot < 1) return nullptr;
-    int block_number = 0, offset = 0;
-    locate(slot, &block_number, &offset);
-    if (block_number == 0 || r->handle < 0) return nullptr;
+const Block* history_reader_block(HistoryReader* r, int block_number) {
+    if (block_number < 1 || r->handle < 0) return nullptr;
     if (block_number < r->span_first || block_number >= r->span_first + r->span_count) {
         // The block and the ones before it, in one transfer; what lies past the file's
         // end (a partly written last block's rest included) reads as zeros.
@@ -613,10 +604,5 @@ const uint8_t* history_reader_slot(HistoryReader* r, int16_t day) {
         r->span_first = first;
         r->span_count = count;
     }
-    return r->span[static_cast<size_t>(block_number - r->span_first)].data() + offset;
-}
-
-DayRecord history_reader_day(HistoryReader* r, int16_t day) {
-    const uint8_t* slot = history_reader_slot(r, day);
-    return slot == nullptr ? DayRecord{} : decode_day(std::span<const uint8_t>(slot, day_record_bytes), 0);
+    return &r->span[static_cast<size_t>(block_number - r->span_first)];
 }

@@ -237,8 +237,6 @@ struct HistoryBlocks {
 // The record of day d; a day up to first_date, or whose block lies past the end of the
 // image, reads as zeros (a day without data), as the file's own zero blocks would.
 DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day);
-// The 46 bytes of day d's slot in the image, or nullptr for a day that reads as zeros.
-const uint8_t* history_blocks_slot(const HistoryBlocks& history, int16_t day);
 
 // A history that is only read, never written: the market timing screen and the chart
 // printout read the file this way, whatever period they show.
@@ -273,12 +271,10 @@ void close_history_reader(HistoryReader* reader);
 [[nodiscard]] bool history_reader_current(const HistoryReader& reader);
 // Forgets the blocks read, so that what other programs have written since is read anew.
 void forget_history_span(HistoryReader* reader);
-// The record of day d (a day after first_date), read through the span; a day whose block
-// lies past the file's end, or that cannot be read, reads as zeros (a day without data).
-DayRecord history_reader_day(HistoryReader* reader, int16_t day);
-// The 46 bytes of day d's slot in the span (read first when needed), or nullptr for a
-// day that reads as zeros.  Valid until the next read through the reader.
-const uint8_t* history_reader_slot(HistoryReader* reader, int16_t day);
+// Block b (1 or more) from the span, which is read first when it does not hold the
+// block (the block and the ones before it); a block past the file's end is zeros.
+// nullptr when the file cannot be read.  Valid until the next read through the reader.
+const Block* history_reader_block(HistoryReader* reader, int block_number);
 
 // Counts of transfers made by this file's operations (benchmarks and tests): blocks read
 // and written by the operations over a handle, and the reads a HistoryReader asked of
