@@ -115,6 +115,30 @@ TEST_F(LoaderTest, DaysUpToFirstDateBecomeFillerSlots) {
     }
 }
 
+// A first_date on a weekend: the Monday after it shares the header's slot, so it holds no
+// day and takes no slot; the weekdays after it do, and the filler days start with the
+// Friday before first_date.
+TEST_F(LoaderTest, AWeekendFirstDateLeavesTheMondayAfterItWithoutData) {
+    for (const int16_t first : {static_cast<int16_t>(first_friday + 1), static_cast<int16_t>(first_friday + 2)}) {
+        SCOPED_TRACE(first == first_friday + 1 ? "Saturday" : "Sunday");
+        HistoryImage image(first, static_cast<int16_t>(first_friday + 12), -1);
+        const int16_t monday = first_friday + 3;
+        for (int16_t d = monday + 1; d <= first_friday + 12; d = next_trading_day(d)) image.put(d, market_day(2000));
+        image.write(path());
+        const HistoryBlocks memory{image.first_date, image.last_date, image.blocks};
+        const HistoryDays decoded = decode_history_days(memory, program().parameters.holidays);
+        auto other = std::make_unique<Workspace>();
+        ASSERT_EQ(load_history(*ws, history_slots, static_cast<int16_t>(monday + 2), chart_unit), load_ok);
+        ASSERT_EQ(load_history_days(*other, decoded, history_slots, static_cast<int16_t>(monday + 2), chart_unit), load_ok);
+        EXPECT_EQ(std::memcmp(ws.get(), other.get(), sizeof(Workspace)), 0);
+        EXPECT_EQ(ws->day_date[345], monday + 2);
+        EXPECT_EQ(ws->day_date[344], monday + 1);
+        EXPECT_EQ(ws->day_date[343], first_friday);  // a filler: the Monday took no slot
+        EXPECT_EQ(ws->djia_close[343], 0);
+        EXPECT_EQ(ws->day_date[342], first_friday - 1);
+    }
+}
+
 TEST_F(LoaderTest, BoundsComeFromTheDisplayedDays) {
     struct Case {
         const char* what;
