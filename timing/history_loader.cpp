@@ -185,11 +185,6 @@ constexpr bool kinds_have_their_counts() {
 }
 static_assert(kinds_have_their_counts(), "five counts, three volumes and nine prices");
 
-// The screen's loads store every field, the chart series (the DJIA) and total_volume;
-// a filler slot holds its day number and zeros.  The printout's store the fields its
-// graphs draw, and in a filler slot clear every count and volume as well (so its
-// unchanged issues and volume read as zero there).
-
 // The fields the printout's graphs draw.
 constexpr std::string_view printed_fields[] = {"advances",  "declines",   "new_highs",
                                                "new_lows",  "adv_volume", "dec_volume"};
@@ -275,12 +270,12 @@ int32_t raw_field(const uint8_t* slot) {
     else return slot[at] + 256 * slot[at + 1] + 65536 * slot[at + 2];
 }
 
-// The screen's load once the history is open: slots days up to end_date through slot_of.
-// The prices are kept as hundredths during the walk and then divided in one pass, each
-// as decode_day divides it.
-template <typename Slots>
+// The screen's load once the history is open: slots days up to end_date, from the
+// blocks block_of gives.  The prices are kept as hundredths during the walk and then
+// divided in one pass, each as decode_day divides it.
+template <typename Blocks>
 void load_screen_days(Workspace& ws, const HolidayTable& holidays, int slots, int16_t first, int16_t end_date,
-                      float chart_unit, Slots slot_of) {
+                      float chart_unit, Blocks block_of) {
     std::array<std::array<int32_t, history_slots>, history_day_prices> hundredths;
     int first_market = slots;  // the walk fills the slots from the newest down
     const auto store = [&](int k, int16_t day, const uint8_t* bytes) {
@@ -295,7 +290,7 @@ void load_screen_days(Workspace& ws, const HolidayTable& holidays, int slots, in
         ws.total_volume[i] = ws.adv_volume[i] + ws.dec_volume[i] + ws.unch_volume[i];  // each at most 24 bits
     };
     walk_days(
-        holidays, first, end_date, slots, slot_of, [&](int k, int16_t day) { store(k, day, nullptr); },
+        holidays, first, end_date, slots, block_of, [&](int k, int16_t day) { store(k, day, nullptr); },
         [&](int k, int16_t day, const uint8_t* bytes) {
             store(k, day, bytes);
             first_market = k;
@@ -354,16 +349,12 @@ int load_history_blocks(Workspace& ws, const HistoryBlocks& history, const Holid
 
 namespace {
 
-// The column of field F.
-template <size_t F>
-auto& column(HistoryDays& days) {
+// The column of field F (Days: HistoryDays, or const HistoryDays).
+template <size_t F, typename Days>
+auto& column(Days& days) {
     if constexpr (day_fields[F].kind == DayFieldKind::count) return days.counts[rank_of_field(F)];
     else if constexpr (day_fields[F].kind == DayFieldKind::volume) return days.volumes[rank_of_field(F)];
     else return days.prices[rank_of_field(F)];
-}
-template <size_t F>
-const auto& column(const HistoryDays& days) {
-    return column<F>(const_cast<HistoryDays&>(days));
 }
 
 void push_entry(HistoryDays& days, int16_t day, DayRecord r) {
