@@ -26,7 +26,8 @@
 #   PEERS_WORK  the peers' work folder, wiped each run   (/tmp/qor-peers)
 #
 # A build without BM_AnalyseAllSeriesNewWindow is timed by BM_AnalysePeriod plus
-# BM_ComputeIndicators (one fixed period) instead, and says so.
+# BM_ComputeIndicators (one fixed period) instead, and one without
+# BM_LoadAnalyseRateNewWindow by BM_LoadAnalyseRate; the table says so.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,7 +44,7 @@ bench="$build/bin/qor_bench"
 command -v taskset >/dev/null || { echo "taskset (util-linux) is needed to pin both to one CPU" >&2; exit 2; }
 mkdir -p "$out"
 
-filter='^BM_(Backtest/1/|AnalyseAllSeriesNewWindow$|AnalysePeriod$|ComputeIndicators$|LoadAnalyseRateNewWindow$)'
+filter='^BM_(Backtest/1/|AnalyseAllSeriesNewWindow$|AnalysePeriod$|ComputeIndicators$|LoadAnalyseRate(NewWindow)?$)'
 for pair in $(seq 1 "$pairs"); do
     echo "== pair $pair of $pairs: the peers, pinned to CPU $cpu" >&2
     PEERS_WORK="${PEERS_WORK:-/tmp/qor-peers}" PARTS=0 REPS="$reps" CPU="$cpu" bash "$peers_run" >"$out/peers-$pair.md" \
@@ -83,7 +84,7 @@ def ours(path):
 
 rows = {"backtest / Tulip": [], "backtest / TA-Lib": [], "analysis / Tulip": [], "load + rate / TA-Lib": []}
 figures = []
-fallback = False
+fallback = fallback_load = False
 for p in range(1, pairs + 1):
     fresh, backtest = peers(f"{out}/peers-{p}.md")
     m = ours(f"{out}/qor-{p}.json")
@@ -93,7 +94,11 @@ for p in range(1, pairs + 1):
     else:
         fallback = True
         analysis = m["BM_AnalysePeriod"][0] + m["BM_ComputeIndicators"][0]
-    load_rate = m["BM_LoadAnalyseRateNewWindow"][0]
+    if "BM_LoadAnalyseRateNewWindow" in m:
+        load_rate = m["BM_LoadAnalyseRateNewWindow"][0]
+    else:
+        fallback_load = True
+        load_rate = m["BM_LoadAnalyseRate"][0]
     rows["backtest / Tulip"].append(windows / (1e6 / backtest["Tulip"]))
     rows["backtest / TA-Lib"].append(windows / (1e6 / backtest["TA-Lib"]))
     rows["analysis / Tulip"].append(analysis / fresh["Tulip"])
@@ -113,4 +118,7 @@ for name, values in rows.items():
 if fallback:
     print("\nanalysis: this build has no BM_AnalyseAllSeriesNewWindow; BM_AnalysePeriod + BM_ComputeIndicators "
           "(one fixed period) stand in.")
+if fallback_load:
+    print("\nload + rate: this build has no BM_LoadAnalyseRateNewWindow; BM_LoadAnalyseRate (one fixed period) "
+          "stands in.")
 EOF
