@@ -459,6 +459,31 @@ int16_t find_data_end(int handle, int16_t first_date) {
 
 const std::string& history_open_problem() { return state.open_problem; }
 
+namespace {
+
+// A file shorter than the blocks its header counts was cut short (a copy broken off, a
+// disk that filled): what is missing cannot be told from days without data, so it is
+// not read as a history; nor is one whose dates are out of order or beyond what the
+// calendar's two-digit years reach (1970 to 2069).  True, with the reason kept for
+// history_open_problem, when the header is refused.
+bool refuse_header(const char* path, long size, int16_t first, int16_t last, int16_t count) {
+    char text[history_path_max + 160];
+    text[0] = '\0';
+    if (count > 0 && size >= 0 && size < static_cast<long>(count) * block_bytes) {
+        std::snprintf(text, sizeof text, "%s holds %ld bytes, but its header counts %d blocks (%ld bytes): it was cut short.",
+                      path, size, static_cast<int>(count), static_cast<long>(count) * block_bytes);
+    } else if (first < first_two_digit_day || last < first_two_digit_day) {
+        std::snprintf(text, sizeof text, "%s is no history this system can read: its header's dates lie before 1970.", path);
+    } else if (first > last) {
+        std::snprintf(text, sizeof text, "%s is no history this system can read: its first date is after its last date.",
+                      path);
+    }
+    state.open_problem = text;
+    return text[0] != '\0';
+}
+
+}  // namespace
+
 int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) {
     state.open_problem.clear();
     char path[history_path_max];
@@ -485,24 +510,8 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     int16_t count = get_word(header, history_block_count_offset);
     *first_date = first;
     *last_date = last;
-    // A file shorter than the blocks its header counts was cut short (a copy broken off,
-    // a disk that filled): what is missing cannot be told from days without data, so it
-    // is not read as a history; nor is one whose dates are out of order or beyond what the
-    // calendar's two-digit years reach (1970 to 2069).
-    const long size = file_bytes(handle);
-    char text[history_path_max + 160];
-    text[0] = '\0';
-    if (count > 0 && size >= 0 && size < static_cast<long>(count) * block_bytes) {
-        std::snprintf(text, sizeof text, "%s holds %ld bytes, but its header counts %d blocks (%ld bytes): it was cut short.",
-                      path, size, static_cast<int>(count), static_cast<long>(count) * block_bytes);
-    } else if (first < first_two_digit_day || last < first_two_digit_day) {
-        std::snprintf(text, sizeof text, "%s is no history this system can read: its header's dates lie before 1970.", path);
-    } else if (first > last) {
-        std::snprintf(text, sizeof text, "%s is no history this system can read: its first date is after its last date.",
-                      path);
-    }
-    if (text[0] != '\0') {
-        state.open_problem = text;
+    // A damaged header is refused (refuse_header says which).
+    if (refuse_header(path, file_bytes(handle), first, last, count)) {
         (void)dos_close(handle);
         if (handle == state.read_only_handle) state.read_only_handle = -1;
         return history_io_error;
@@ -526,4 +535,74 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     }
     *block_count = count;
     return handle;
+}
+
+int open_history_reader(HistoryReader* r) {
+    close_history_reader(r);
+    state.open_problem.clear();
+    char path[history_path_max];
+    history_path_into(path);
+    if (!host_path_into(path, r->host_path.data(), r->host_path.size())) return history_io_error;
+    const int handle = dos_open(r->host_path.data(), dos_read_only);
+    if (handle < 0) return history_io_error;
+    long size = -1;
+    Block header{};
+    ++state.stats.reader_transfers;
+    // Too short to hold a header: not a history file this system can use.
+    if (!dos_handle_identity(handle, &r->identity, &size) ||
+        dos_read_at(handle, 0, header.data(), day_record_bytes) != day_record_bytes) {
+        (void)dos_close(handle);
+        return history_io_error;
+    }
+    const int16_t first = get_signed_word(header, history_first_date_offset);
+    const int16_t last = get_signed_word(header, history_last_date_offset);
+    const int16_t count = get_word(header, history_block_count_offset);
+    if (refuse_header(path, size, first, last, count)) {
+        (void)dos_close(handle);
+        return history_io_error;
+    }
+    r->handle = handle;
+    r->first_date = first;
+    r->last_date = last;
+    r->block_count = count;
+    r->span_count = 0;
+    return 0;
+}
+
+void close_history_reader(HistoryReader* r) {
+    if (r->handle >= 0) (void)dos_close(r->handle);
+    r->handle = -1;
+    r->span_count = 0;
+}
+
+bool history_reader_current(const HistoryReader& r) {
+    DosFileIdentity now;
+    return r.handle >= 0 && host_path_identity(r.host_path.data(), &now) && now == r.identity;
+}
+
+void forget_history_span(HistoryReader* r) { r->span_count = 0; }
+
+static_assert(sizeof(HistoryReader::span) == static_cast<size_t>(history_span_blocks) * block_bytes,
+              "the span is one run of bytes, read in one transfer");
+
+const Block* history_reader_block(HistoryReader* r, int block_number) {
+    if (block_number < 1 || r->handle < 0) return nullptr;
+    if (block_number < r->span_first || block_number >= r->span_first + r->span_count) {
+        // The block and the ones before it, in one transfer; what lies past the file's
+        // end (a partly written last block's rest included) reads as zeros.
+        const int first = std::max(1, block_number - history_span_blocks + 1);
+        const int count = block_number - first + 1;
+        ++state.stats.reader_transfers;
+        const long got = dos_read_at(r->handle, static_cast<long>(first - 1) * block_bytes, r->span.data(),
+                                     static_cast<long>(count) * block_bytes);
+        if (got < 0) {
+            r->span_count = 0;
+            return nullptr;
+        }
+        auto* bytes = reinterpret_cast<uint8_t*>(r->span.data());
+        std::memset(bytes + got, 0, static_cast<size_t>(count) * block_bytes - static_cast<size_t>(got));
+        r->span_first = first;
+        r->span_count = count;
+    }
+    return &r->span[static_cast<size_t>(block_number - r->span_first)];
 }

@@ -209,6 +209,21 @@ long dos_file_size(int handle) {
     return static_cast<long>(st.st_size);
 }
 
+bool dos_handle_identity(int handle, DosFileIdentity* identity, long* size_bytes) {
+    struct stat st;
+    if (handle < 0 || ::fstat(handle, &st) != 0) return false;
+    *identity = DosFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    *size_bytes = static_cast<long>(st.st_size);
+    return true;
+}
+
+bool host_path_identity(const char* host_path, DosFileIdentity* identity) {
+    struct stat st;
+    if (host_path == nullptr || ::stat(host_path, &st) != 0) return false;
+    *identity = DosFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
 long dos_seek(int handle, long offset, DosSeekOrigin origin) {
     if (handle < 0) return dos_invalid_handle;
     const int whence = origin == dos_seek_start ? SEEK_SET : origin == dos_seek_current ? SEEK_CUR : SEEK_END;

@@ -46,6 +46,17 @@ long dos_read_at(int handle, long offset, void* buffer, long count);
 long dos_write_at(int handle, long offset, const void* buffer, long count);
 // The file's size in bytes, or a negative error.
 long dos_file_size(int handle);
+// Which file a handle is open on, or a host path names: its device and inode.  A file
+// put in another's place (a save renames a new file over the old) has another identity.
+struct DosFileIdentity {
+    uint64_t device = 0, inode = 0;
+    friend bool operator==(const DosFileIdentity&, const DosFileIdentity&) = default;
+};
+// The identity and size of the file a handle is open on; false when they cannot be known.
+bool dos_handle_identity(int handle, DosFileIdentity* identity, long* size_bytes);
+// The identity of what a host path (as host_path_into gives it) names now, in one look;
+// false when nothing is there.
+bool host_path_identity(const char* host_path, DosFileIdentity* identity);
 int dos_close(int handle);
 // Puts what was written through a handle on the disk before it answers (the DOS commit
 // service): 0, or a negative error.

@@ -307,12 +307,17 @@ GraphicsPlace host_graphics_place(const GraphicsQuestion& question) {
 
 void host_screen_written() {
     if (core.active == nullptr) open_display();
+    const bool live = display_backend()->presents_at_once;
+    const bool images = !live && core.display_shows_graphics && shows_graphics(core.video);
+    // The clock is read once a frame where nothing is shown as it is drawn (the screen's
+    // keys draw hundreds of texts and boxes a frame).
+    if (core.screen_dirty && !live && !images) return;
     const auto now = std::chrono::steady_clock::now();
     if (!core.screen_dirty) core.first_unshown_write = now;
     core.screen_dirty = true;
-    if (display_backend()->presents_at_once) {
+    if (live) {
         if (now - core.last_present >= live_refresh_interval) present_now();
-    } else if (core.display_shows_graphics && shows_graphics(core.video)) {
+    } else if (images) {
         // A terminal's image costs a frame of its own: a screen drawn in one go is shown
         // once it is done, and only a drawing that goes on is shown as it goes.
         if (now - core.first_unshown_write >= live_refresh_interval) present_now();

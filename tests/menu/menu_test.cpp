@@ -87,9 +87,12 @@ TEST(MenuProgram, TheMarketTimingScreenNeedsABoardAndADisplayThatShowsGraphics) 
 }
 
 // One key script: from the menu into each function and back, ending with Leave.  Each
-// start is an exec line with the argument lists of timing and setup.
+// start is an exec line with the argument lists of timing and setup.  SDL2's library is
+// hidden from the loader (an empty file of its name first on the library path): no
+// program needs it before a window opens.
 TEST(MenuProgram, OneKeyScriptWalksIntoEveryFunctionAndBack) {
-    ScratchDir demo, snaps;
+    ScratchDir demo, snaps, no_sdl;
+    write_file(no_sdl.file("libSDL2-2.0.so.0"), "");
     for (const char* f : {"ZADERE1.DAZ", "KEL.MSG", "QORLIB.MSG"})
         std::filesystem::copy_file(bin_path(f), demo.file(f));
     ASSERT_EQ(run_program("demo_install", {demo.path, "--holidays-of", "2026"}, demo.path, {}).status, 0);
@@ -101,7 +104,8 @@ TEST(MenuProgram, OneKeyScriptWalksIntoEveryFunctionAndBack) {
         "SY @snap:parameters Esc E @snap:holidays Esc SC @snap:colours Esc L";
     const RunResult r = run_program("menu", {"F", "-1", "3", "5", "1", "1"}, demo.path,
                                     {{"QOR_DISPLAY", "headless"}, {"QOR_TODAY", "12/24/2026"},
-                                     {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_KEYS", keys}, {"QOR_LPT1", demo.file("chart.prn")}});
+                                     {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_KEYS", keys}, {"QOR_LPT1", demo.file("chart.prn")},
+                                     {"LD_LIBRARY_PATH", no_sdl.path}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(exec_lines(snaps.path), (std::vector<std::string>{
                                           "exec timing S 17160 0 5 3 5 1",

@@ -214,6 +214,7 @@ struct SavedSettings {
 
 SavedSettings start_screen(TimingScreen& s) {
     SavedSettings saved{program().board_code, program().colour_display, false, 0, 0, 0, 0};
+    close_history_reader(&s.history);  // the last run closed it; the reset below must never lose an open file
     s = TimingScreen{};
     s.start_end_date = program().end_date;
     // A CGA named in the parameters limits an EGA or VGA board code to the CGA.
@@ -243,7 +244,8 @@ SavedSettings start_screen(TimingScreen& s) {
     return saved;
 }
 
-void end_screen(const TimingScreen& s, const SavedSettings& saved) {
+void end_screen(TimingScreen& s, const SavedSettings& saved) {
+    close_history_reader(&s.history);
     if (s.constants_changed) (void)save_plot_settings(program().parameters.data_path, *s.k);  // a failure to write is not reported
     if (saved.colours_forced) {
         ColourScheme& c = program().parameters.colour_scheme;
@@ -261,7 +263,7 @@ void end_screen(const TimingScreen& s, const SavedSettings& saved) {
 // The first period: gives false when the history cannot be shown.
 bool show_first_period(TimingScreen& s) {
     draw_labels(s, true);
-    const int loaded = load_history(*s.ws, history_slots, program().end_date, s.chart_unit);
+    const int loaded = load_history_open(*s.ws, s.history, history_slots, program().end_date, s.chart_unit);
     if (loaded < 0) {
         if (loaded == load_no_file && !history_open_problem().empty()) {
             // The file is there but cut short: say so on the strip under the chart.
@@ -435,7 +437,7 @@ int load_period(TimingScreen& s, int how) {
     }
     program().end_date = static_cast<int16_t>(std::max<int>(end, earliest_end_date));
 
-    if (load_history(*s.ws, history_slots, program().end_date, s.chart_unit) < 0) {
+    if (load_history_open(*s.ws, s.history, history_slots, program().end_date, s.chart_unit) < 0) {
         program().end_date = last_loaded;
         beep();
         return 0;

@@ -92,6 +92,12 @@ bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* in, std::s
     return true;
 }
 
+void rate_window_end(Workspace& ws, const IndicatorConstants& constants, int index, DayRating* rating) {
+    analyse_period(ws, index);
+    compute_indicators(ws, constants, index);
+    rate_day(ws, window_slots - 1, rating);
+}
+
 bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* error) {
     AnalysisInputs in;
     if (!prepare_analysis(options, &in, error)) return false;

@@ -54,6 +54,11 @@ bool read_parameter_file(const std::string& path, SystemParameters* parameters, 
 // the parameter file cannot be used.
 bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* inputs, std::string* error);
 
+// The rating of a loaded window's last day (window slot 165), as kel backtest and kel
+// tomorrow rate their end dates: the analysis of the charted index, the indicators with
+// the constants given, and rate_day.  The one place those two run the engine on a window.
+void rate_window_end(Workspace& ws, const IndicatorConstants& constants, int index, DayRating* rating);
+
 // The whole analysis.  false with error set when the folder or the parameter file
 // cannot be used; a load that gives a negative result is no error here (its result is
 // in load_result and nothing is analysed).
