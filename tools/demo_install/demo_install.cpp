@@ -13,6 +13,7 @@
 #include "common/files/system_parameters.h"
 #include "common/files/block_file.h"
 #include "common/host/dos_files.h"
+#include "common/host/file_locks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +44,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = dir + "/SYSPARMS.IDX";
-    if (!std::filesystem::exists(path)) {
+    LockHolder holder;
+    const int locked = host_lock_file(path.c_str(), FileWriter::demo_install, &holder);
+    if (locked == lock_held) {
+        std::fprintf(stderr, "demo_install: %s\n", lock_refusal(path.c_str(), holder).c_str());
+        return 1;
+    }
+    if (locked == lock_no_file) {
+        // Made only where nothing stands under the name: a link there is not followed.
         const Block block = default_parameter_block(3, board, 3, colour, today_day_number());
-        const int handle = dos_create(path.c_str(), true);
-        if (handle < 0 || write_block(handle, 1, block) != block_bytes || dos_close(handle) != 0) {
+        if (dos_replace_file(path.c_str(), block.data(), block_bytes, true) != 0) {
             std::fprintf(stderr, "demo_install: %s cannot be written\n", path.c_str());
             return 1;
         }
