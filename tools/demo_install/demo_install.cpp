@@ -14,6 +14,7 @@
 #include "common/files/block_file.h"
 #include "common/host/dos_files.h"
 #include "common/host/file_locks.h"
+#include "common/host/guarded_main.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,9 @@
 #include <filesystem>
 #include <string>
 
-int main(int argc, char** argv) {
+namespace {
+
+int demo_install_main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--today") == 0) {
         std::printf("%d\n", today_day_number());
         return 0;
@@ -65,3 +68,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("demo_install", demo_install_main, argc, argv); }
