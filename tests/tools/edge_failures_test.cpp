@@ -106,4 +106,37 @@ TEST(EdgeFailuresTest, LinkLoopsUnsearchableFoldersAndFoldersInPlaceOfFilesEndWi
     }
 }
 
+// Threads the system refuses (a limit on the user's processes) leave the work to those
+// that started: backtest and tomorrow give what one worker gives, never an abort.  The
+// limit does not hold for root, so the tools run as nobody then.
+TEST(EdgeFailuresTest, WorkersTheSystemRefusesLeaveTheWorkToTheOthers) {
+    if (as_root() && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root, and no setpriv";
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit to limit the processes";
+    ScratchDir dir;
+    ASSERT_EQ(run_program("kel", {"demo", "--data", dir.file("data"), "--from", "2024-01-02", "--to", "2025-06-30"},
+                          dir.path, {})
+                  .status,
+              0);
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"backtest", "--data", dir.file("data"), "--from", "2025-05-01"},
+        {"tomorrow", "--data", dir.file("data")},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> one = command;
+        one.insert(one.end(), {"--jobs", "1"});
+        const RunResult alone = run_program("kel", one, dir.path, {});
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        std::vector<std::string> args = {"--nproc=4"};
+        if (as_root()) args.insert(args.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        args.push_back(bin_path("kel"));
+        args.insert(args.end(), command.begin(), command.end());
+        args.insert(args.end(), {"--jobs", "64"});
+        const RunResult limited = run_command("/usr/bin/prlimit", args, dir.path, {});
+        EXPECT_EQ(limited.status, 0) << limited.err;
+        EXPECT_EQ(limited.out, alone.out);
+    }
+}
+
 }  // namespace
