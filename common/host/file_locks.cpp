@@ -168,6 +168,8 @@ const char* file_writer_name(FileWriter writer) {
         case FileWriter::initialisation: return "set-up's initialisation";
         case FileWriter::timing_screen: return "the market timing screen";
         case FileWriter::demo_install: return "demo_install";
+        case FileWriter::kel_holidays: return "kel holidays";
+        case FileWriter::menu: return "the menu";
     }
     return "a program of this system";
 }
@@ -178,7 +180,9 @@ bool file_writer_is_brief(FileWriter writer) {
         case FileWriter::kel_demo:
         case FileWriter::kel_new:
         case FileWriter::timing_screen:
-        case FileWriter::demo_install: return true;
+        case FileWriter::demo_install:
+        case FileWriter::kel_holidays:
+        case FileWriter::menu: return true;
         default: return false;
     }
 }
@@ -266,6 +270,11 @@ void host_unlock_file(const char* dos_path) {
     if (h == nullptr) return;
     if (h->fd >= 0) ::close(h->fd);
     *h = HeldLock{};
+}
+
+bool host_holds_lock(const char* dos_path) {
+    char host[PATH_MAX];
+    return host_path_into(dos_path, host, sizeof host) && held_for(lock_target_of(host)) != nullptr;
 }
 
 bool host_lock_holder(const char* dos_path, LockHolder* holder) {

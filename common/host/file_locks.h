@@ -49,6 +49,8 @@ enum class FileWriter : uint8_t {
     initialisation = 8,
     timing_screen = 9,
     demo_install = 10,
+    kel_holidays = 11,
+    menu = 12,
 };
 
 // The writer as the messages name it: "data maintenance", "kel import", "set-up's
@@ -85,6 +87,8 @@ using LockWaitNotice = void (*)(const LockHolder& holder, void* context);
                                  LockWaitNotice notice = nullptr, void* context = nullptr);
 // Gives the lock back (nothing when this process holds none on that file).
 void host_unlock_file(const char* dos_path);
+// True when this process holds the file's write lock (or is to make the file).
+bool host_holds_lock(const char* dos_path);
 // Who holds the file's write lock, without taking it: true with holder when another
 // program does.
 bool host_lock_holder(const char* dos_path, LockHolder* holder);

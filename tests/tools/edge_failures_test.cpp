@@ -51,6 +51,7 @@ TEST(EdgeFailuresTest, LinkLoopsUnsearchableFoldersAndFoldersInPlaceOfFilesEndWi
         {"rate, SYSPARMS.IDX a link loop", "kel", {"rate", "--data", data}, "loop", "SYSPARMS.IDX"},
         {"backtest, SYSPARMS.IDX a link loop", "kel", {"backtest", "--data", data}, "loop", "SYSPARMS.IDX"},
         {"tomorrow, SYSPARMS.IDX a link loop", "kel", {"tomorrow", "--data", data}, "loop", "SYSPARMS.IDX"},
+        {"check, SYSPARMS.IDX a link loop", "kel", {"check", "--data", data}, "loop", "SYSPARMS.IDX"},
         {"analyse in a folder that may not be searched", "kel", {"analyse", "--data", data, "--end", "2025-06-30"},
          "closed", "SYSPARMS.IDX", true},
         {"rate in a folder that may not be searched", "kel", {"rate", "--data", data}, "closed", "SYSPARMS.IDX", true},

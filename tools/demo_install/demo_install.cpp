@@ -62,7 +62,7 @@ int demo_install_main(int argc, char** argv) {
         }
     }
     std::string why;
-    if (holiday_year >= first_table_year && store_holiday_table(path.c_str(), exchange_holiday_table(holiday_year), &why) != 0) {
+    if (holiday_year >= first_table_year && store_holiday_table(path.c_str(), exchange_holiday_table(holiday_year), &why, FileWriter::demo_install) != 0) {
         std::fprintf(stderr, "demo_install: the holidays cannot be written: %s\n", why.c_str());
         return 1;
     }

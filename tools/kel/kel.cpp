@@ -917,7 +917,7 @@ int run_holidays_command(const std::vector<std::string>& argv) {
     if (args.has("write")) {
         std::error_code ec;
         const std::string path = std::filesystem::absolute(args.get("write"), ec).string();
-        if (store_holiday_table(path.c_str(), exchange_holiday_table(static_cast<int>(year)), &error) != 0) {
+        if (store_holiday_table(path.c_str(), exchange_holiday_table(static_cast<int>(year)), &error, FileWriter::kel_holidays) != 0) {
             std::fprintf(stderr, "kel holidays: %s\n", error.c_str());
             return status_failed;
         }
