@@ -335,6 +335,12 @@ namespace {
 // time (so the test hooks can stop it between any two).
 constexpr long replace_piece_bytes = 512;
 
+// The folder a host path lies in.
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The replacement of a file while it is made: its open file, and its name once it has
 // one (empty while it is unnamed).
 struct NewFile {
@@ -372,9 +378,7 @@ void fill_unique(std::string* name, unsigned attempt) {
 bool write_new_file(const std::string& target, const void* bytes, long count, mode_t perms, bool unnamed,
                     NewFile* file) {
     if (unnamed) {
-        const size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        file->fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, perms);
+        file->fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, perms);
         if (file->fd < 0) {
             // Old kernels answer EISDIR, file systems without unnamed files EOPNOTSUPP.
             if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
@@ -510,9 +514,7 @@ int dos_replace_file(const char* dos_path, const void* bytes, long count, bool p
             return placed < -1 ? placed : error_from_errno(err);
         }
         // The new name is on the disk once the folder is.
-        const size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             (void)::fsync(dir);
             ::close(dir);
