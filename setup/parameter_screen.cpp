@@ -108,7 +108,8 @@ void show_parameter_values(const ParameterStrings& strings) {
     }
 }
 
-void edit_system_parameters() {
+void edit_system_parameters(bool made_now) {
+    if (!take_parameter_lock(FileWriter::parameter_screen)) return;
     if (program().help_file_name != "QORLIB.MSG") use_library_help();
     field_def fields[parameter_field_count];
     build_parameter_fields(fields);
@@ -158,12 +159,15 @@ void edit_system_parameters() {
         k = next_field(k, key, extended, f, last_shown, &finished);
     }
 
-    // The texts as edited, with the program's colours and holidays, into the block read.
+    // The texts as edited into the file as it is now: its colours and holidays stay.
     SystemParameters& p = program().parameters;
     set_parameter_strings(p, strings);
-    p.init_mark = init_mark_value;
-    encode_parameters(p, block);
-    (void)save_or_report(block);
+    Block now = current_parameter_block(block);
+    SystemParameters saved = decode_parameters(now);
+    set_parameter_strings(saved, strings);
+    saved.init_mark = init_mark_value;
+    encode_parameters(saved, now);
+    (void)save_or_report(now, made_now ? "it keeps the defaults just made" : "nothing was saved");
     restore_module_help();
     free_field_buffers(fields, parameter_field_count);
 }

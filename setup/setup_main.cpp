@@ -18,6 +18,9 @@
 #include <string>
 
 void create_default_parameters() {
+    // The whole initialisation, the parameter screen it may end in included, holds the
+    // file's write lock.
+    if (!take_parameter_lock(FileWriter::initialisation)) return;
     const int16_t today = today_day_number();
     use_library_help();
     bool accepted = false;
@@ -29,39 +32,44 @@ void create_default_parameters() {
             (void)warn_if_holidays_outdated(today);
             accepted = program().parameters.init_mark == init_mark_value;
         }
-        // A file that holds nothing, or no mark, is damaged: it is made anew.
-        if (got >= 0 && !accepted) (void)dos_delete("SYSPARMS.IDX");
     }
     if (!accepted) {
+        // A file that holds nothing, or no mark, is damaged: it is made anew, replaced
+        // whole so that the old one stays until the new one is complete.  A link in the
+        // file's place is not written through.
         const Block block = default_parameter_block(dos_current_drive(), program().board_code, program().text_mode, program().colour_display, today);
-        const int handle = dos_create("SYSPARMS.IDX", true);
-        if (handle < 0) {
-            report_failure("SYSPARMS.IDX could not be created: nothing was saved. Press a key.");
+        const int made = dos_file_is_link("SYSPARMS.IDX") ? dos_name_taken
+                                                           : dos_replace_file("SYSPARMS.IDX", block.data(), block_bytes, true);
+        if (made == 0) {
+            program().parameters = decode_parameters(block);
+            edit_system_parameters(true);
+        } else if (made == dos_name_taken) {
+            report_failure("SYSPARMS.IDX is a link, which the initialisation does not write through: nothing was saved. Press a key.");
+        } else if (made == dos_write_protected) {
+            report_failure("SYSPARMS.IDX is damaged and read-only: nothing was saved. Press a key.");
         } else {
-            const bool written = write_block(handle, 1, block) == block_bytes;
-            const bool closed = dos_close(handle) == 0;
-            if (written && closed) {
-                program().parameters = decode_parameters(block);
-                edit_system_parameters();
-            } else {
-                // A half-written file would pass for a sound one at the next start.
-                (void)dos_delete("SYSPARMS.IDX");
-                report_failure("SYSPARMS.IDX could not be written: nothing was saved. Press a key.");
-            }
+            report_failure("SYSPARMS.IDX could not be created: nothing was saved. Press a key.");
         }
     }
     if (program().help_file_name == "QORLIB.MSG") restore_module_help();
 }
 
 void edit_file_section(int which) {
+    const FileWriter me = which == 1 ? FileWriter::holiday_screen : FileWriter::colour_screen;
+    if (!take_parameter_lock(me)) return;
     SystemParameters& p = program().parameters;
     Block block{};
     if (read_parameter_block(block) >= 0) p = decode_parameters(block);
     if (which == 1) edit_holidays();
     else edit_colours(program().board_code, program().colour_display);
-    p.init_mark = init_mark_value;
-    encode_parameters(p, block);
-    (void)save_or_report(block);
+    // This screen's part into the file as it is now; the rest stays as the file holds it.
+    Block now = current_parameter_block(block);
+    SystemParameters saved = decode_parameters(now);
+    if (which == 1) saved.holidays = p.holidays;
+    else saved.colour_scheme = p.colour_scheme;
+    saved.init_mark = init_mark_value;
+    encode_parameters(saved, now);
+    (void)save_or_report(now);
 }
 
 namespace {

@@ -113,42 +113,58 @@ int holiday_year_for(int16_t today) {
     return year;
 }
 
-int store_holiday_table(const char* dos_path, const HolidayTable& table, std::string* why) {
+int store_holiday_table(const char* dos_path, const HolidayTable& table, std::string* why, FileWriter writer) {
     const std::string name = host_path_of(dos_path);
+    const bool held_before = host_holds_lock(dos_path);
+    LockHolder holder;
+    if (host_lock_file(dos_path, writer, &holder) == lock_held) {
+        *why = lock_refusal(dos_path, holder);
+        return -1;
+    }
+    const auto give_back = [&](int result) {
+        if (!held_before) host_unlock_file(dos_path);
+        return result;
+    };
     const int handle = dos_open(dos_path, dos_read_only);
     if (handle < 0) {
         *why = name + (handle == dos_file_not_found || handle == dos_path_not_found
                            ? " does not exist (setup makes the parameter file)"
                            : " cannot be opened");
-        return -1;
+        return give_back(-1);
     }
+    // The block is all that is read: what a longer file holds beyond it stays as it is.
     const long size = dos_file_size(handle);
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0L)));
-    const bool read = size >= 0 && dos_read_at(handle, 0, bytes.data(), size) == size;
+    Block block{};
+    const long got = read_block(handle, 1, block);
     (void)dos_close(handle);
-    if (!read) {
+    if (size < 0 || got < 0) {
         *why = name + " cannot be read";
-        return -1;
+        return give_back(-1);
     }
     // Only a whole parameter block with its mark is one: any other file given by mistake
     // (a history, a text) is left alone rather than given holiday words.
-    if (size < block_bytes || get_unsigned_word(bytes, init_mark_offset) != init_mark_value) {
+    if (got < block_bytes || get_unsigned_word(block, init_mark_offset) != init_mark_value) {
         *why = name + " is not a system parameter file (" +
-               (size < block_bytes ? "it holds " + std::to_string(size) + " bytes, not a block of 512"
-                                   : std::string("its mark at offset 210 is not 253")) +
+               (got < block_bytes ? "it holds " + std::to_string(size) + " bytes, not a block of 512"
+                                  : std::string("its mark at offset 210 is not 253")) +
                ")";
-        return -1;
+        return give_back(-1);
     }
     for (size_t k = 0; k < table.day.size(); ++k)
-        put_word(bytes, holiday_table_offset + 2 * static_cast<int>(k), table.day[k]);
-    if (dos_replace_file(dos_path, bytes.data(), size) != 0) {
-        *why = name + " cannot be written; it is as it was";
-        return -1;
+        put_word(block, holiday_table_offset + 2 * static_cast<int>(k), table.day[k]);
+    const int saved = dos_replace_start(dos_path, block.data(), block_bytes);
+    if (saved == dos_write_protected) {
+        *why = name + " is read-only (its owner may not write it); it is as it was";
+        return give_back(-1);
     }
-    return 0;
+    if (saved != 0) {
+        *why = name + " cannot be written; it is as it was";
+        return give_back(-1);
+    }
+    return give_back(0);
 }
 
 int store_current_holidays(const char* dos_path, int16_t today) {
     std::string why;
-    return store_holiday_table(dos_path, exchange_holiday_table(holiday_year_for(today)), &why);
+    return store_holiday_table(dos_path, exchange_holiday_table(holiday_year_for(today)), &why, FileWriter::menu);
 }

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "common/files/calendar.h"
+#include "common/host/file_locks.h"
 
 #include <cstdint>
 #include <string>
@@ -64,12 +65,16 @@ const char* exchange_holiday_name(int16_t day);
 int holiday_year_for(int16_t today);
 
 // Puts the table into the holiday slots of the parameter file at dos_path, every other
-// byte and the file's permissions kept (the file is replaced whole, as every save of the
-// parameters is).  0, or -1 with *why saying what is wrong: the file is missing, is no
-// system parameter file (shorter than its block, or without its mark 253), or cannot be
+// byte and the file's permissions kept (its block is replaced whole, as every save of
+// the parameters is; what lies beyond the block stays, unread).  The store holds the
+// file's write lock, as writer (one the program holds already serves; another writer is
+// waited for briefly, or refused by name).  0, or -1 with *why saying what is wrong: the
+// file is missing, is no system parameter file (shorter than its block, or without its
+// mark 253), its owner may not write it, another program writes it, or it cannot be
 // written; the file is then as it was.
-[[nodiscard]] int store_holiday_table(const char* dos_path, const HolidayTable& table, std::string* why);
+[[nodiscard]] int store_holiday_table(const char* dos_path, const HolidayTable& table, std::string* why,
+                                      FileWriter writer);
 
 // A new installation's holidays: the table of holiday_year_for(today) stored into the
-// parameter file at dos_path.  0, or -1 when it could not be stored.
+// parameter file at dos_path by the menu.  0, or -1 when it could not be stored.
 int store_current_holidays(const char* dos_path, int16_t today);

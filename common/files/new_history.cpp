@@ -4,15 +4,12 @@
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
 #include "common/host/dos_files.h"
-#include "common/host/io_retry.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -57,22 +54,16 @@ int create_empty_history(const std::string& folder, int16_t first_date, std::str
         return -1;
     }
     const std::string made = (dir / "KEL.HST").string();
-    const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = errno == EEXIST ? "There is a market history in " + dir.string() + " already: " + made + "."
-                                 : made + " cannot be made: " + std::strerror(errno) + ".";
-        return -1;
-    }
     Block header{};
     put_word(header, history_first_date_offset, first_date);
     put_word(header, history_last_date_offset, first_date);
     put_word(header, history_block_count_offset, 1);
-    const bool written = write_fully(fd, header.data(), header.size()) == static_cast<long>(header.size()) &&
-                         ::fsync(fd) == 0;
-    const int why = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(made.c_str());
-        *error = made + " cannot be written: " + std::strerror(written ? errno : why) + ".";
+    // The file appears whole or not at all, only where nothing stands under its name (a
+    // link included): a reader never meets an empty history, nor does a kill leave one.
+    const int result = dos_replace_file(made.c_str(), header.data(), block_bytes);
+    if (result != 0) {
+        *error = result == dos_name_taken ? "There is a market history in " + dir.string() + " already: " + made + "."
+                                          : made + " cannot be made: " + std::strerror(errno) + ".";
         return -1;
     }
     *path = made;

@@ -19,6 +19,6 @@ int16_t new_history_first_date(int16_t today);
 // being made when missing: 0, with its host path in *path; or -1 with the reason in
 // *error (one sentence), and nothing written: a history is there already (under any
 // spelling of its name), the first date is no weekday of 1970 to 2069, or the folder
-// cannot be made or written.  The file is created, never opened over one that exists:
-// a link in its place is refused too.
+// cannot be made or written.  The file is made whole and then given its name, only where
+// nothing stands under it: a link in its place is refused too.
 int create_empty_history(const std::string& folder, int16_t first_date, std::string* path, std::string* error);

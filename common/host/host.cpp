@@ -437,6 +437,12 @@ void host_exit(int status) {
     std::exit(status);
 }
 
+void host_exit_with_line(int status, const char* line) {
+    close_active();
+    std::fprintf(stderr, "%s\n", line);
+    std::exit(status);
+}
+
 void host_release_display(bool replaces) {
     core.released = nullptr;
     const Backend* b = core.active;

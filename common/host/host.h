@@ -184,6 +184,8 @@ void host_set_open_failure(const char* reason);
 void host_request_end();
 // Ends the program: closes the display, restoring the terminal, then exits.
 [[noreturn]] void host_exit(int status);
+// The same, with one line on standard error once the terminal is itself again.
+[[noreturn]] void host_exit_with_line(int status, const char* line);
 
 // ---------------------------------------------------------------------------------
 // Backends

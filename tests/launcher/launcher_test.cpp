@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -124,6 +125,9 @@ TEST(Launcher, FirstStartMakesTheUsersInstallation) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + f)) << f;
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/QOR/DATA"));
     EXPECT_TRUE(std::filesystem::is_empty(folder + "/QOR/DATA"));
+    struct stat st{};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0022, 0u) << "the folder made is the user's alone to write";
     const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
     ASSERT_EQ(execs.size(), 2u);
     EXPECT_EQ(execs[1], "exec setup S 17160 0 0 3 5 1");

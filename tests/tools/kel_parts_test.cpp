@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -205,6 +206,57 @@ TEST_F(KelImportTest, AFailedWriteIsReportedAndTheFileKept) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path)) ++files;
     EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+// An import ended by a kill at any of its writes (after half of that write reached the
+// disk, as a power cut leaves it) leaves the old history whole and nothing beside it; the
+// next import then writes its days as if nothing had happened.
+TEST_F(KelImportTest, AKillAtAnyWriteLeavesTheOldHistoryAndNothingElse) {
+    const std::string header =
+        "date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,djia_high,"
+        "djia_low,djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low,sp_close\n";
+    std::string days = header;
+    for (int d = 2; d <= 28; ++d)
+        if (d % 7 != 3 && d % 7 != 4)  // the weekdays of February 1990 (the 3rd is a Saturday)
+            days += "1990-02-" + std::string(d < 10 ? "0" : "") + std::to_string(d) +
+                    ",800,700,300,40,20,90000,80000,20000,2810,2760,2800,190,185,188,360,355,358\n";
+    write_file(dir.file("first.csv"), header + "1990-01-02,800,700,300,40,20,90000,80000,20000,2810,2760,2800,190,185,188,360,355,358\n");
+    write_file(dir.file("more.csv"), days);
+    ImportOptions options;
+    options.data_folder = dir.file("data");
+    options.records_csv = dir.file("first.csv");
+    ImportResult result;
+    ASSERT_EQ(run_import(options, &result), 0) << result.error;
+    const std::string old = read_file(dir.file("data/KEL.HST"));
+    options.records_csv = dir.file("more.csv");
+    const auto only_the_history = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("data"))) names.push_back(e.path().filename());
+        return names == std::vector<std::string>{"KEL.HST"};
+    };
+    int kills = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            host_kill_at_nth_write(n);
+            ImportResult r;
+            ::_exit(run_import(options, &r));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ++kills;
+        EXPECT_EQ(read_file(dir.file("data/KEL.HST")), old);
+        EXPECT_TRUE(only_the_history());
+    }
+    EXPECT_GE(kills, 2) << "the new history is written a block at a time";
+    EXPECT_TRUE(only_the_history());
+    EXPECT_GT(read_file(dir.file("data/KEL.HST")).size(), old.size());
 }
 
 TEST(KelDemoTest, TheSyntheticMarketIsConsistentDayByDay) {

@@ -14,6 +14,7 @@
 #include "common/forms/number_text.h"
 #include "common/help/help_viewer.h"
 #include "common/host/dos_files.h"
+#include "common/host/file_locks.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
@@ -295,20 +296,39 @@ void blank_values() {
     for (int row : value_rows) blank_cells(row, 40, 36);
 }
 
+// While a tool finishes writing the history, the message line says whom the screen waits for.
+void tell_waiting(const LockHolder& holder, void*) {
+    const ColourPair in = input_colours();
+    (void)show_notice(lock_waiting(history_path().c_str(), holder).c_str(), in.fg, in.bg);
+}
+
 }  // namespace
 
 void data_maintenance() {
     draw_screen();
+    // The history is this session's to write from before its header is read until the
+    // screen ends; a tool writing it is waited for a moment, any other writer refuses
+    // the session.  A history the user may only read needs no lock: nothing is stored.
+    const std::string path = history_path();
+    LockHolder holder;
+    const int locked = host_lock_file(path.c_str(), FileWriter::data_maintenance, &holder, tell_waiting, nullptr);
+    if (locked == lock_held) {
+        const ColourPair in = input_colours();
+        (void)notice_and_wait(lock_refusal(path.c_str(), holder).c_str(), in.fg, in.bg);
+        return;
+    }
     int16_t first_date = 0, last_date = 0, block_count = 0;
     const int handle = open_history(&first_date, &last_date, &block_count);
     if (handle < 0 && !history_open_problem().empty()) {
         // The file is there but is no history that can be read: say what is wrong with it.
         const ColourPair in = input_colours();
         notice_and_wait(history_open_problem().c_str(), in.fg, in.bg);
+        host_unlock_file(path.c_str());
         return;
     }
     if (handle < 0) {
         show_help_noted(1, location_note(history_path().c_str()));
+        host_unlock_file(path.c_str());
         return;
     }
 
@@ -394,5 +414,6 @@ void data_maintenance() {
         const ColourPair in = input_colours();
         notice_and_wait("KEL.HST could not be updated with the last date entered. Press any key.", in.fg, in.bg);
     }
+    host_unlock_file(path.c_str());
     free_field_buffers(fields, field_count);
 }

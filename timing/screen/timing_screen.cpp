@@ -16,6 +16,7 @@
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
 #include "common/files/system_parameters.h"
+#include "common/forms/colour_roles.h"
 #include "common/forms/graphic_field.h"
 #include "common/graphics/drawing.h"
 #include "common/graphics/modes.h"
@@ -246,7 +247,10 @@ SavedSettings start_screen(TimingScreen& s) {
 
 void end_screen(TimingScreen& s, const SavedSettings& saved) {
     close_history_reader(&s.history);
-    if (s.constants_changed) (void)save_plot_settings(program().parameters.data_path, *s.k);  // a failure to write is not reported
+    std::string not_saved;
+    if (s.constants_changed && save_plot_settings(program().parameters.data_path, *s.k, &not_saved) != 0 &&
+        not_saved.empty())
+        not_saved = "KEL.PLT cannot be written";
     if (saved.colours_forced) {
         ColourScheme& c = program().parameters.colour_scheme;
         c.screen_fg = saved.screen_fg;
@@ -258,6 +262,14 @@ void end_screen(TimingScreen& s, const SavedSettings& saved) {
     set_video_mode(program().text_mode, 0, program().parameters.colour_scheme.screen_bg);
     program().board_code = saved.board_code;
     program().colour_display = saved.colour_display;
+    // Constants that could not be saved are not lost without a word: the text screen says
+    // so, and why, until a key is pressed.
+    if (!not_saved.empty()) {
+        const std::string text = not_saved + ": the changed constants were not saved. Press any key.";
+        ColourPair in = input_colours();
+        if (in.fg == in.bg) in = {0, 7};  // no parameter file: the notice is shown all the same
+        (void)notice_and_wait(text.c_str(), in.fg, in.bg);
+    }
 }
 
 // The first period: gives false when the history cannot be shown.

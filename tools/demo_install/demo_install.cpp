@@ -13,6 +13,8 @@
 #include "common/files/system_parameters.h"
 #include "common/files/block_file.h"
 #include "common/host/dos_files.h"
+#include "common/host/file_locks.h"
+#include "common/host/guarded_main.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,9 @@
 #include <filesystem>
 #include <string>
 
-int main(int argc, char** argv) {
+namespace {
+
+int demo_install_main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--today") == 0) {
         std::printf("%d\n", today_day_number());
         return 0;
@@ -43,18 +47,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = dir + "/SYSPARMS.IDX";
-    if (!std::filesystem::exists(path)) {
+    LockHolder holder;
+    const int locked = host_lock_file(path.c_str(), FileWriter::demo_install, &holder);
+    if (locked == lock_held) {
+        std::fprintf(stderr, "demo_install: %s\n", lock_refusal(path.c_str(), holder).c_str());
+        return 1;
+    }
+    if (locked == lock_no_file) {
+        // Made only where nothing stands under the name: a link there is not followed.
         const Block block = default_parameter_block(3, board, 3, colour, today_day_number());
-        const int handle = dos_create(path.c_str(), true);
-        if (handle < 0 || write_block(handle, 1, block) != block_bytes || dos_close(handle) != 0) {
+        if (dos_replace_file(path.c_str(), block.data(), block_bytes, true) != 0) {
             std::fprintf(stderr, "demo_install: %s cannot be written\n", path.c_str());
             return 1;
         }
     }
     std::string why;
-    if (holiday_year >= first_table_year && store_holiday_table(path.c_str(), exchange_holiday_table(holiday_year), &why) != 0) {
+    if (holiday_year >= first_table_year && store_holiday_table(path.c_str(), exchange_holiday_table(holiday_year), &why, FileWriter::demo_install) != 0) {
         std::fprintf(stderr, "demo_install: the holidays cannot be written: %s\n", why.c_str());
         return 1;
     }
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("demo_install", demo_install_main, argc, argv); }

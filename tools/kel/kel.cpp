@@ -19,6 +19,7 @@
 
 #include "common/files/calendar.h"
 #include "common/files/exchange_holidays.h"
+#include "common/host/guarded_main.h"
 #include "timing/history_loader.h"
 #include "tools/kel/kel_history.h"
 
@@ -570,9 +571,19 @@ bool analysis_options(const char* command, const ParsedArguments& args, Analysis
     }
     if (args.has("sysparms")) {
         options->sysparms = args.get("sysparms");
-    } else if (std::filesystem::is_regular_file("SYSPARMS.IDX")) {
-        options->sysparms = "SYSPARMS.IDX";
+        return true;
     }
+    // The working folder's parameter file, when there is one; one that is there but
+    // cannot be reached (a link loop, a folder that may not be searched) is said so.
+    std::error_code ec;
+    const std::filesystem::file_status found = std::filesystem::status("SYSPARMS.IDX", ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        std::fprintf(stderr, "kel %s: SYSPARMS.IDX in the working folder cannot be read: %s\n", command,
+                     ec.message().c_str());
+        *status = status_failed;
+        return false;
+    }
+    if (std::filesystem::is_regular_file(found)) options->sysparms = "SYSPARMS.IDX";
     return true;
 }
 
@@ -906,7 +917,7 @@ int run_holidays_command(const std::vector<std::string>& argv) {
     if (args.has("write")) {
         std::error_code ec;
         const std::string path = std::filesystem::absolute(args.get("write"), ec).string();
-        if (store_holiday_table(path.c_str(), exchange_holiday_table(static_cast<int>(year)), &error) != 0) {
+        if (store_holiday_table(path.c_str(), exchange_holiday_table(static_cast<int>(year)), &error, FileWriter::kel_holidays) != 0) {
             std::fprintf(stderr, "kel holidays: %s\n", error.c_str());
             return status_failed;
         }
@@ -945,9 +956,7 @@ int run_rules_command(const std::vector<std::string>& argv) {
     return status_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int kel_main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(overview_help, stderr);
         return status_arguments;
@@ -976,3 +985,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kel: unknown command '%s' (see kel --help)\n", command.c_str());
     return status_arguments;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("kel", kel_main, argc, argv); }

@@ -4,6 +4,7 @@
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"
 #include "tools/kel/kel_text.h"
+#include "tools/kel/kel_workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -233,17 +234,13 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     std::atomic<long> next{0}, done{0};
     const long total = static_cast<long>(run->days.size());
     const int jobs = std::clamp(options.jobs, 1, 1024);
-    std::vector<std::thread> workers;
-    for (int n = 0; n < jobs; ++n)
-        workers.emplace_back(backtest_worker, std::cref(h), std::cref(in.constants), options.index, run, &next, &done);
-    if (progress) {
-        while (done.load() < total) {
-            progress(done.load(), total);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        progress(total, total);
-    }
-    for (std::thread& t : workers) t.join();
+    run_workers(
+        jobs, [&] { backtest_worker(h, in.constants, options.index, run, &next, &done); },
+        [&] {
+            if (progress) progress(done.load(), total);
+        },
+        std::chrono::milliseconds(100));
+    if (progress) progress(total, total);
     return true;
 }
 

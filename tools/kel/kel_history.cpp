@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -65,6 +66,39 @@ bool read_history_image(const std::string& folder, HistoryImageFile* image, std:
     image->block_count = get_word(image->blocks[0], history_block_count_offset);
     return check_history_header(image->host_path, image->first_date, image->last_date, image->block_count,
                                 static_cast<long>(size), error);
+}
+
+namespace {
+
+// The line a kel command writes while it waits for another one to finish the history.
+void tell_waiting(const LockHolder& holder, void* context) {
+    const auto* writer = static_cast<const FileWriter*>(context);
+    std::fprintf(stderr, "%s: %s\n", file_writer_name(*writer), lock_waiting("KEL.HST", holder).c_str());
+}
+
+}  // namespace
+
+bool read_history_image_for_update(const std::string& folder, FileWriter writer, HistoryImageFile* image,
+                                   std::string* error) {
+    *image = HistoryImageFile{};
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) {
+        image->host_path = host_path_of((std::filesystem::absolute(folder, ec).string() + "/KEL.HST").c_str());
+        LockHolder holder;
+        const int locked = host_lock_file(image->host_path.c_str(), writer, &holder, tell_waiting, &writer);
+        if (locked == lock_held) {
+            *error = lock_refusal("KEL.HST", holder);
+            return false;
+        }
+        if (locked == lock_read_only) {
+            *error = image->host_path + " is read-only (its owner may not write it): nothing was written";
+            return false;
+        }
+    }
+    const std::string path = image->host_path;
+    if (read_history_image(folder, image, error)) return true;
+    host_unlock_file(path.c_str());
+    return false;
 }
 
 bool check_history_header(const std::string& name, int16_t first_date, int16_t last_date, int16_t block_count,
@@ -158,52 +192,18 @@ void rebase_history_image(HistoryImageFile* image, int16_t new_first) {
 }
 
 bool write_history_image(const HistoryImageFile& image, std::string* error) {
-    // A history reached through a link is written where the link points: the new file
-    // takes the target's place and the link stays a link.
-    std::error_code ec;
-    std::filesystem::path target(image.host_path);
-    if (std::filesystem::is_symlink(target, ec)) {
-        const std::filesystem::path resolved = std::filesystem::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    const std::string target_path = target.string();
-    // mkstemp replaces the six trailing letters with a unique name.
-    std::string temp = (target.parent_path() / (".KEL.HST." + std::string(6, 'X'))).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        *error = "cannot write in " + target.parent_path().string() + ": " + describe(errno);
-        return false;
-    }
-    std::string why;  // empty while every step succeeds
-    for (const Block& b : image.blocks) {
-        if (dos_write(fd, b.data(), block_bytes) != block_bytes) {
-            why = "a write failed";
-            break;
-        }
-    }
-    // The file keeps the permissions it had; a new one gets what the user's mask allows.
-    mode_t mode = 0;
-    struct stat st{};
-    if (::stat(target_path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (why.empty() && ::fchmod(fd, mode) != 0) why = describe(errno);
-    if (why.empty() && ::fsync(fd) != 0) why = describe(errno);
-    if (::close(fd) != 0 && why.empty()) why = describe(errno);
-    if (why.empty() && ::rename(temp.c_str(), target_path.c_str()) != 0) why = describe(errno);
-    if (!why.empty()) {
-        ::unlink(temp.c_str());
-        *error = image.host_path + " cannot be written (" + why + "); it is unchanged";
-        return false;
-    }
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    static_assert(sizeof(Block) == block_bytes, "the image's blocks lie one after the other");
+    const int written = dos_replace_file(image.host_path.c_str(), image.blocks.data(),
+                                         static_cast<long>(image.blocks.size()) * block_bytes);
+    const int err = errno;
+    host_unlock_file(image.host_path.c_str());
+    if (written == 0) return true;
+    if (written == dos_write_protected)
+        *error = image.host_path + " is read-only (its owner may not write it): nothing was written";
+    else if (written == dos_name_taken)
+        *error = image.host_path + " was made by another program while this one ran, or a link stands there: " +
+                 "nothing was written";
+    else
+        *error = image.host_path + " cannot be written (" + describe(err) + "); it is unchanged";
+    return false;
 }

@@ -437,7 +437,13 @@ int run_import(const ImportOptions& options, ImportResult* result) {
     HistoryImageFile image;
     std::error_code ec;
     if (fs::exists(options.data_folder, ec) || fs::is_symlink(options.data_folder, ec)) {
-        if (!read_history_image(options.data_folder, &image, &result->error)) return 1;
+        // A run that will write takes the history's write lock before it reads it; a dry
+        // run only reads.
+        const bool read = options.dry_run
+                              ? read_history_image(options.data_folder, &image, &result->error)
+                              : read_history_image_for_update(options.data_folder, FileWriter::kel_import, &image,
+                                                              &result->error);
+        if (!read) return 1;
     } else {
         // A folder still to be made holds no history yet.
         image.folder = fs::absolute(options.data_folder, ec).string();

@@ -7,6 +7,7 @@
 #include "tools/kel/kel_analyse.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"
+#include "tools/kel/kel_workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -413,10 +414,7 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     grid->cells.resize(days.size());
     std::atomic<size_t> next{0};
     const int jobs = std::clamp(options.jobs, 1, static_cast<int>(days.size()));
-    std::vector<std::thread> workers;
-    for (int n = 0; n < jobs; ++n)
-        workers.emplace_back(tomorrow_worker, std::cref(up_to_end), std::cref(in), &days, grid, &next);
-    for (std::thread& t : workers) t.join();
+    run_workers(jobs, [&] { tomorrow_worker(up_to_end, in, &days, grid, &next); });
 
     grid->rules = changing_rules(*grid);
     grid->sentences = {side_sentence(*grid, 0), side_sentence(*grid, 1)};

@@ -3,14 +3,17 @@
 //   prnview - -o OUT.png|OUT.pdf        the stream from standard input (a printer port's
 //                                       command: QOR_LPT1='|prnview - -o chart.pdf')
 #include "tools/prnview/prn_render.h"
+#include "common/host/guarded_main.h"
 #include "common/version.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,9 +38,16 @@ bool ends_with(const std::string& s, const char* tail) {
     return true;
 }
 
-}  // namespace
+// The printer stream named on the command line (its first argument that is not an option).
+const char* stream_named(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "-o") == 0) ++k;
+        else return argv[k];
+    }
+    return "the printer stream";
+}
 
-int main(int argc, char** argv) {
+int prnview_main(int argc, char** argv) {
     std::string input, output;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
@@ -93,4 +103,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return guarded_main("prnview", [](int count, char** args) {
+        // The printer stream is the one file read through a stream: a read that fails
+        // (a folder in its place) names it.
+        try {
+            return prnview_main(count, args);
+        } catch (const std::ios_base::failure&) {
+            const int err = errno;
+            const char* stream = stream_named(count, args);
+            struct stat st{};
+            const bool folder = ::stat(stream, &st) == 0 && S_ISDIR(st.st_mode);
+            std::fprintf(stderr, "prnview: %s cannot be read: %s\n", stream,
+                         folder ? "it is a folder, not a printer stream" : std::strerror(err));
+            return 1;
+        }
+    }, argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,7 +165,7 @@ TEST(ExchangeHolidaysTest, StoringATableKeepsEveryOtherByte) {
 
     std::string why;
     const HolidayTable table = exchange_holiday_table(2000);
-    ASSERT_EQ(store_holiday_table(path.c_str(), table, &why), 0) << why;
+    ASSERT_EQ(store_holiday_table(path.c_str(), table, &why, FileWriter::kel_holidays), 0) << why;
     const std::string after = read_file(path);
     ASSERT_EQ(after.size(), before.size());
     std::string expected = before;
@@ -193,13 +195,51 @@ TEST(ExchangeHolidaysTest, StoringATableKeepsEveryOtherByte) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir.file("OTHER.IDX"));
         if (!c.bytes.empty()) write_file(dir.file("OTHER.IDX"), c.bytes);
-        EXPECT_EQ(store_holiday_table(dir.file("OTHER.IDX").c_str(), table, &why), -1);
+        EXPECT_EQ(store_holiday_table(dir.file("OTHER.IDX").c_str(), table, &why, FileWriter::kel_holidays), -1);
         EXPECT_EQ(why, c.error);
         EXPECT_EQ(std::filesystem::exists(dir.file("OTHER.IDX")), !c.bytes.empty());
         if (!c.bytes.empty()) {
             EXPECT_EQ(read_file(dir.file("OTHER.IDX")), c.bytes);
         }
     }
+}
+
+// The store is a writer of the parameter file like the others: while a set-up screen
+// holds the file (here a child of the test's own) the store is refused by name and
+// writes nothing; the lock is given back afterwards, so the menu that stores the
+// holidays does not keep the file from the screens it starts.
+TEST(ExchangeHolidaysTest, StoringATableHoldsTheParameterFilesLock) {
+    ScratchDir dir;
+    const std::string path = dir.file("SYSPARMS.IDX");
+    program() = ProgramState{};
+    const Block block = default_parameter_block(3, 5, 3, 1, 17158);
+    write_file(path, std::string(block.begin(), block.end()));
+    const std::string before = read_file(path);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t screen = ::fork();
+    if (screen == 0) {
+        LockHolder holder;
+        const char taken = host_lock_file(path.c_str(), FileWriter::holiday_screen, &holder) == lock_taken ? 'y' : 'n';
+        (void)!::write(ready[1], &taken, 1);
+        char done = 0;
+        (void)!::read(release[0], &done, 1);
+        ::_exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    std::string why;
+    EXPECT_EQ(store_holiday_table(path.c_str(), exchange_holiday_table(2026), &why, FileWriter::kel_holidays), -1);
+    EXPECT_EQ(why, "The system parameters are open for writing by another program (set-up's holiday screen, process " +
+                       std::to_string(screen) + "); try again when it has ended.");
+    EXPECT_EQ(read_file(path), before);
+    (void)!::write(release[1], "x", 1);
+    ::waitpid(screen, nullptr, 0);
+    EXPECT_EQ(store_holiday_table(path.c_str(), exchange_holiday_table(2026), &why, FileWriter::menu), 0) << why;
+    EXPECT_FALSE(host_holds_lock(path.c_str())) << "the lock is given back";
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 }  // namespace
