@@ -92,6 +92,17 @@ bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* in, std::s
     return true;
 }
 
+bool open_rated_history(const AnalysisOptions& options, AnalysisInputs* in, HistoryImageFile* image,
+                        std::string* error) {
+    if (!prepare_analysis(options, in, error)) return false;
+    if (!read_history_image(options.data_folder, image, error)) return false;
+    if (!image->exists) {
+        *error = options.data_folder + " holds no KEL.HST";
+        return false;
+    }
+    return true;
+}
+
 void rate_window_end(Workspace& ws, const IndicatorConstants& constants, int index, DayRating* rating) {
     analyse_period(ws, index);
     compute_indicators(ws, constants, index);

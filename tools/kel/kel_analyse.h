@@ -13,6 +13,7 @@
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/rating.h"
 #include "timing/series/workspace.h"
+#include "tools/kel/kel_history.h"
 
 #include <array>
 #include <cstdio>
@@ -53,6 +54,14 @@ bool read_parameter_file(const std::string& path, SystemParameters* parameters, 
 // What every analysis of a folder starts with.  false with error set when the folder or
 // the parameter file cannot be used.
 bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* inputs, std::string* error);
+
+// What a command that rates many windows of one history starts with (kel backtest, kel
+// tomorrow): the inputs of prepare_analysis, and the folder's history read once,
+// read-only, so that the file is left exactly as it was however far the dates reach.
+// false with error set when the folder or the parameter file cannot be used, or the
+// folder holds no KEL.HST.
+bool open_rated_history(const AnalysisOptions& options, AnalysisInputs* inputs, HistoryImageFile* image,
+                        std::string* error);
 
 // The rating of a loaded window's last day (window slot 165), as kel backtest and kel
 // tomorrow rate their end dates: the analysis of the charted index, the indicators with

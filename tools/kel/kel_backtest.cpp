@@ -170,17 +170,9 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     analysis.sysparms = options.sysparms;
     analysis.index = options.index;
     AnalysisInputs in;
-    if (!prepare_analysis(analysis, &in, error)) return false;
-    const HolidayTable& holidays = in.parameters.holidays;
-
-    // Read once, read-only: however far the period or the horizons reach, the file is
-    // left exactly as it was.
     HistoryImageFile image;
-    if (!read_history_image(options.data_folder, &image, error)) return false;
-    if (!image.exists) {
-        *error = options.data_folder + " holds no KEL.HST";
-        return false;
-    }
+    if (!open_rated_history(analysis, &in, &image, error)) return false;
+    const HolidayTable& holidays = in.parameters.holidays;
     // Decoded once: each end date's window is a view onto these days.
     const HistoryDays h = decode_history_days(HistoryBlocks{image.first_date, image.last_date, image.blocks}, holidays);
     run->first_date = h.first_date;

@@ -330,16 +330,9 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     analysis.sysparms = options.sysparms;
     analysis.index = options.index;
     AnalysisInputs in;
-    if (!prepare_analysis(analysis, &in, error)) return false;
+    HistoryImageFile image;  // the cells' days live only in the workers' copies
+    if (!open_rated_history(analysis, &in, &image, error)) return false;
     const HolidayTable& holidays = in.parameters.holidays;
-
-    // Read once, read-only: the cells' days live only in the workers' copies.
-    HistoryImageFile image;
-    if (!read_history_image(options.data_folder, &image, error)) return false;
-    if (!image.exists) {
-        *error = options.data_folder + " holds no KEL.HST";
-        return false;
-    }
     const auto has_data = [&image, &holidays](int32_t d) {
         const auto day = static_cast<int16_t>(d);
         return d > image.first_date && is_trading_day(d, holidays) && stored_day(image.blocks, image.first_date, day)[djia_close_field] > 0;
