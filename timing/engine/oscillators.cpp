@@ -15,6 +15,7 @@
 //          constants are percentages.
 #include "timing/engine/oscillators.h"
 
+#include "timing/engine/day_figures.h"
 #include "timing/engine/series_math.h"
 
 namespace {
@@ -163,7 +164,8 @@ void compute_sk_sd(Workspace& ws, const IndicatorConstants& k) {
 
 void compute_money_flow(Workspace& ws, const IndicatorConstants& k) {
     const int n = constant_or_default(k, constant::mfi_days);  // n + 1 days
-    money_flow_indexes(ws, first_output, n, ws.money_flow);
+    derive_money_flow(ws, first_output - n);
+    money_flow_indexes(ws.figures, first_output, n, ws.money_flow);
 }
 
 void compute_macd(Workspace& ws, const IndicatorConstants& k) {

@@ -14,7 +14,10 @@
 //          the middle average +/- 3.5 %; the acceleration keeps 0.9 of itself.
 #include "timing/engine/price_pane.h"
 
+#include "timing/engine/analysis_steps.h"
 #include "timing/engine/base_series.h"
+#include "timing/engine/day_figures.h"
+#include "timing/engine/lanes.h"
 #include "timing/engine/series_math.h"
 #include "timing/engine/trend.h"
 
@@ -22,21 +25,23 @@ namespace {
 
 constexpr int first_banded_slot = window_offset + first_shown_slot;  // history slot 200
 
-// A window slot of a day before the first day with data: the averages at their
-// starting value, the percentages at 100, the spread at 0 and the phase at 1.
-void store_start(Workspace& ws, int j, float average, bool djia_pass) {
-    const auto s = static_cast<size_t>(j);
-    ws.ema18[s] = ws.ema7[s] = ws.ema4[s] = average;
-    ws.close_pct[s] = ws.high_pct[s] = ws.low_pct[s] = 100.0f;
-    if (djia_pass) {
-        ws.djia_ema18[s] = ws.djia_ema7[s] = ws.djia_ema4[s] = average;
-        ws.djia_close_pct[s] = ws.djia_high_pct[s] = ws.djia_low_pct[s] = 100.0f;
-        ws.ema_spread[s] = 0.0f;
-        ws.cycle_phase[s] = 1;
-    }
+// Two slots of a series: the new values where mask is set, the old ones elsewhere.
+void keep_or_store(float* to, PairMask mask, SinglePair values) {
+    SinglePair old;
+    std::memcpy(&old, to, sizeof old);
+    store_pair(to, pick(mask, values, old));
 }
 
 int normal_index(int index) { return index == nyse_index || index == sp_index ? index : djia_index; }
+
+// The chart copies of a price pass: the high, low and close of its index, slots 1 to 345.
+void copy_chart(Workspace& ws, const PriceSeries& series) {
+    for (size_t s = 1; s < history_slots; ++s) {
+        ws.chart_high[s] = (*series.high)[s];
+        ws.chart_low[s] = (*series.low)[s];
+        ws.chart_close[s] = (*series.close)[s];
+    }
+}
 
 }  // namespace
 
@@ -90,89 +95,107 @@ int phase_step(int velocity, int acceleration, int previous) {
     }
 }
 
+void finish_price_pass(Workspace& ws, int index, bool djia_pass, bool draws, const std::array<bool, window_slots>& data,
+                       int from) {
+    const PriceSeries series = price_series(ws, djia_pass ? djia_index : index);
+    const HistorySeries& high = *series.high;
+    const HistorySeries& low = *series.low;
+    const HistorySeries& close = *series.close;
+    // The percentages of the days with data, two days at a time; a day without data
+    // keeps the values it had.
+    const bool bands = draws;
+    for (auto w = static_cast<size_t>(std::max(from, 0)) & ~size_t{1}; w < window_slots; w += 2) {
+        const size_t s = w + window_offset;
+        const PairMask d = mask_of(&data[w]);
+        const Pair e = pick(d, load_pair(&ws.ema7[w]), pair_of(1));
+        const SinglePair c = to_singles(load_pair(&close[s]) / e * 100.0);
+        const SinglePair h = to_singles(load_pair(&high[s]) / e * 100.0);
+        const SinglePair l = to_singles(load_pair(&low[s]) / e * 100.0);
+        keep_or_store(&ws.close_pct[w], d, c);
+        keep_or_store(&ws.high_pct[w], d, h);
+        keep_or_store(&ws.low_pct[w], d, l);
+        if (djia_pass) {
+            keep_or_store(&ws.djia_close_pct[w], d, c);
+            keep_or_store(&ws.djia_high_pct[w], d, h);
+            keep_or_store(&ws.djia_low_pct[w], d, l);
+            const Pair e4 = pick(d, load_pair(&ws.ema4[w]), pair_of(1));
+            keep_or_store(&ws.ema_spread[w], d, to_singles((load_pair(&ws.ema18[w]) / e4 - 1.0) * 100.0));
+        }
+        if (bands && s >= first_banded_slot) {
+            const Pair e7 = load_pair(&ws.ema7[w]);
+            keep_or_store(&ws.upper_band[w], d, to_singles(e7 * 1.035));
+            keep_or_store(&ws.lower_band[w], d, to_singles(e7 * 0.965));
+        }
+    }
+    if (!djia_pass) return;
+    // The velocity of the middle average on each day with data after the first window
+    // day, from the average of the slot before as the window holds it.
+    std::array<int16_t, window_slots> velocity{};
+    for (size_t w = 1; w < window_slots; ++w) {
+        const double e = data[w] ? ws.ema7[w] : 1.0;
+        velocity[w] = truncate_i16((e - ws.ema7[w - 1]) / e * 10000.0);
+    }
+    // The cycle phase: the smoothed acceleration and the phase run from day to day.
+    int v_prev = 0;  // velocity of the day before, hundredths of a percent
+    int a = 0;       // smoothed acceleration
+    int16_t phase = ws.cycle_phase[0];
+    for (size_t w = 1; w < window_slots; ++w) {
+        if (!data[w]) {
+            phase = ws.cycle_phase[w];
+            continue;
+        }
+        const double e = ws.ema7[w];
+        const int v = velocity[w];
+        a = truncate_i16((v - v_prev) / e * 1000.0 + a * 0.9);
+        phase = static_cast<int16_t>(phase_step(v, a, phase));
+        ws.cycle_phase[w] = phase;
+        v_prev = v;
+    }
+}
+
 bool price_pane(Workspace& ws, int index, bool djia_pass) {
     index = normal_index(index);
     if (djia_pass) ws.previous_index = djia_index;
     const bool draws = !djia_pass || index == ws.previous_index;
     const PriceSeries series = price_series(ws, djia_pass ? djia_index : index);
-    const HistorySeries& high = *series.high;
-    const HistorySeries& low = *series.low;
-    const HistorySeries& close = *series.close;
-
-    float ema18 = close[1], ema7 = close[1], ema4 = close[1];
-    store_start(ws, 0, close[1], djia_pass);
-    int v_prev = 0;  // velocity of the day before, hundredths of a percent
-    int a = 0;       // smoothed acceleration
-
-    auto copy_chart = [&](size_t s) {
-        ws.chart_high[s] = high[s];
-        ws.chart_low[s] = low[s];
-        ws.chart_close[s] = close[s];
-    };
-
-    // Leading days without data take the close of the day after them, so the averages
-    // start at the first close.  When no day has data the walk ends at the last slot,
-    // whose own close then stands in for the next one.
-    int i = 1;
-    for (; i < history_slots && !(close[static_cast<size_t>(i)] > 0); ++i) {
-        const auto s = static_cast<size_t>(i);
-        copy_chart(s);
-        const float next = i + 1 < history_slots ? close[s + 1] : close[s];
-        ema18 = ema7 = ema4 = next;
-        if (i >= window_offset) store_start(ws, i - window_offset, next, djia_pass);
-    }
-
-    for (; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        copy_chart(s);
-        const double c = close[s];
-        if (!(c > 0)) continue;  // a day without data keeps the window values it had
-        ema18 = to_single(0.18 * c + 0.82 * ema18);
-        ema7 = to_single(0.0725 * c + 0.9275 * ema7);
-        ema4 = to_single(0.04 * c + 0.96 * ema4);
-        if (i < window_offset) continue;
-
-        const int j = i - window_offset;
-        const auto w = static_cast<size_t>(j);
-        ws.ema18[w] = ema18;
-        ws.ema7[w] = ema7;
-        ws.ema4[w] = ema4;
-        ws.close_pct[w] = to_single(c / ema7 * 100.0);
-        ws.high_pct[w] = to_single(high[s] / static_cast<double>(ema7) * 100.0);
-        ws.low_pct[w] = to_single(low[s] / static_cast<double>(ema7) * 100.0);
-
-        if (djia_pass) {
-            ws.djia_ema18[w] = ema18;
-            ws.djia_ema7[w] = ema7;
-            ws.djia_ema4[w] = ema4;
-            ws.djia_close_pct[w] = ws.close_pct[w];
-            ws.djia_high_pct[w] = ws.high_pct[w];
-            ws.djia_low_pct[w] = ws.low_pct[w];
-            ws.ema_spread[w] = to_single((static_cast<double>(ema18) / ema4 - 1.0) * 100.0);
-            if (j > 0) {
-                const double e = ws.ema7[w];
-                const int v = truncate_i16((e - ws.ema7[w - 1]) / e * 10000.0);
-                a = truncate_i16((v - v_prev) / e * 1000.0 + a * 0.9);
-                ws.cycle_phase[w] = static_cast<int16_t>(phase_step(v, a, ws.cycle_phase[w - 1]));
-                v_prev = v;
-            }
-        }
-
-        if (i >= first_banded_slot && draws) {
-            ws.upper_band[w] = to_single(static_cast<double>(ema7) * 1.035);
-            ws.lower_band[w] = to_single(static_cast<double>(ema7) * 0.965);
-        }
-    }
-
+    copy_chart(ws, series);
+    std::array<bool, window_slots> data;
+    PriceAverages averages(ws, *series.close, djia_pass, data);
+    advance_together(1, history_slots, averages);
+    finish_price_pass(ws, index, djia_pass, draws, data, 0);
     if (draws) ws.previous_index = static_cast<int16_t>(index);
     return draws;
 }
 
 void analyse_period(Workspace& ws, int index) {
     index = normal_index(index);
-    price_pane(ws, index, true);
+    ws.previous_index = djia_index;
+    derive_day_figures(ws);
+
+    // The DJIA pass of the price pane, the base series and the trend classification,
+    // their recurrences in one pass over the history.
+    const PriceSeries djia = price_series(ws, djia_index);
+    if (index == djia_index) copy_chart(ws, djia);  // another charted index copies its own
+    std::array<bool, window_slots> data;
+    std::array<float, window_slots> p_sum{}, q_sum{};
+    std::array<bool, window_slots> priced;
+    std::array<float, history_slots> t{}, p{}, m{};
+    PriceAverages averages(ws, *djia.close, true, data);
+    VolumeAverage volume_average(ws);
+    BreadthOscillators oscillators(ws);
+    VolumeAccumulation accumulation(ws, p_sum, q_sum, priced);
+    BalanceVolume balance(ws);
+    DirectionalSmoothing directional(ws.figures, t, p, m);
+    volume_average.day(0);
+    advance_together(1, history_slots, averages, volume_average, oscillators, accumulation, balance, directional);
+
+    finish_price_pass(ws, djia_index, true, index == djia_index, data, 0);
+    finish_volume_accumulation(ws, p_sum, q_sum, priced, 0);
+    finish_stochastic21(ws, 0);
+    finish_money_flow14(ws, 0);
+    finish_trend(ws, t, p, m, 0);
+
     if (index != djia_index) price_pane(ws, index, false);
-    compute_base_series(ws);
-    classify_trend(ws);
+    ws.previous_index = static_cast<int16_t>(index);
     relative_strength(ws);
 }

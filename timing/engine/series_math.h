@@ -16,6 +16,7 @@
 #include <limits>
 #include <span>
 
+#include "timing/engine/lanes.h"
 #include "timing/workspace.h"
 
 // The window convention the whole engine is written against.
@@ -68,76 +69,70 @@ inline float trend_slope(int n, int j, std::span<const float> y) {
     return to_single((n * static_cast<double>(sxy) - sx * static_cast<double>(sy)) / sxx);
 }
 
-// trend_slope(n, j + l, y) for the lanes l = 0 .. lanes - 1 into out[j + l], where those
-// slots exist: the sums of the lanes run side by side in one loop, so that their chains
-// of additions overlap, each still added in the same order as trend_slope adds it.
-template <int lanes>
-inline void trend_slopes(int n, int j, std::span<const float> y, std::span<float> out) {
-    const int size = static_cast<int>(y.size());
-    if (n < 1 || j - n + 1 < 0 || j + lanes > size || j + lanes > static_cast<int>(out.size())) {
-        for (int l = 0; l < lanes && j + l < static_cast<int>(out.size()); ++l)
-            if (j + l >= 0) out[static_cast<size_t>(j + l)] = trend_slope(n, j + l, y);
-        return;
-    }
+// trend_slope(n, j, y) into out[j] for every j from first to last.  The slots whose
+// sums would reach before slot 0 take trend_slope itself; for the others the sums of all
+// slots advance together, term x of every slot before term x + 1 of any, each slot's
+// terms still added in the same order as trend_slope adds them, so that the slots'
+// chains of additions run side by side (and in vector registers).  At most window_slots
+// slots; first above last does nothing.
+inline void trend_slope_run(int n, int first, int last, std::span<const float> y, std::span<float> out) {
+    last = std::min({last, static_cast<int>(y.size()) - 1, static_cast<int>(out.size()) - 1});
+    first = std::max(first, 0);
+    const int begin = n < 1 ? last + 1 : std::min(std::max(first, n - 1), last + 1);
+    for (int j = first; j < begin; ++j) out[static_cast<size_t>(j)] = trend_slope(n, j, y);
+    const int count = std::min(last + 1 - begin, window_slots);
+    if (count <= 0) return;
     const double sx = n * (n + 1.0) / 2.0;
     const double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
-    std::array<float, lanes> sy{}, sxy{};
+    std::array<float, window_slots> sy{}, sxy{};
     for (int x = 1; x <= n; ++x) {
-        for (int l = 0; l < lanes; ++l) {
-            const float value = y[static_cast<size_t>(j + l - n + x)];
-            const double v = value;
-            sy[static_cast<size_t>(l)] += value;
-            sxy[static_cast<size_t>(l)] = to_single(static_cast<double>(sxy[static_cast<size_t>(l)]) + x * v);
+        const float* v = y.data() + (begin - n + x);
+        for (int k = 0; k < count; ++k) {
+            const auto t = static_cast<size_t>(k);
+            sy[t] += v[k];
+            sxy[t] = to_single(static_cast<double>(sxy[t]) + x * static_cast<double>(v[k]));
         }
     }
-    for (int l = 0; l < lanes; ++l)
-        out[static_cast<size_t>(j + l)] = to_single(
-            (n * static_cast<double>(sxy[static_cast<size_t>(l)]) - sx * static_cast<double>(sy[static_cast<size_t>(l)])) / sxx);
+    float* to = out.data() + begin;
+    for (int k = 0; k < count; ++k) {
+        const auto t = static_cast<size_t>(k);
+        to[k] = to_single((n * static_cast<double>(sxy[t]) - sx * static_cast<double>(sy[t])) / sxx);
+    }
 }
 
-// The money flow index of the DJIA for the history slots from first to 345, each over
-// the slots i - span .. i (span >= 0, first - span >= 1), into window slots from
-// first - 180 on: 100 - 100 / (1 + up / down), where the flow of a day is its typical
-// price times its volume, and a day whose close rose from the day before counts up and
-// every other day down.  No down flow gives a ratio of 0; a ratio of -1, which only
-// negative figures can give, reads as no flow.
-inline void money_flow_indexes(const Workspace& ws, int first, int span, WindowSeries& out) {
-    // Each day's flow once; the sums then run day by day in slot order.
-    std::array<double, history_slots> up_flow{}, down_flow{};
-    for (int k = first - span; k < history_slots; ++k) {
-        const auto s = static_cast<size_t>(k);
-        const double mf =
-            (static_cast<double>(ws.djia_high[s]) + ws.djia_low[s] + ws.djia_close[s]) / 3.0 * ws.total_volume[s];
-        const bool rising = static_cast<double>(ws.djia_close[s]) - ws.djia_close[s - 1] > 0;
-        up_flow[s] = rising ? mf : 0.0;  // adding 0 leaves a sum exactly as it was
-        down_flow[s] = rising ? 0.0 : mf;
-    }
-    const auto store = [&](int i, float up, float down) {
-        const double r = down != 0 ? static_cast<double>(up) / down : 0.0;
-        out[static_cast<size_t>(i - window_offset)] = 1.0 + r != 0 ? to_single(100.0 - 100.0 / (1.0 + r)) : 0.0f;
-    };
-    // Each day's two sums are chains of dependent additions; four days' chains run side
-    // by side in one loop so that they overlap, each still added in slot order.
-    constexpr int lanes = 4;
-    int i = first;
-    for (; i + lanes <= history_slots; i += lanes) {
-        std::array<float, lanes> up{}, down{};
-        for (int x = 0; x <= span; ++x) {
-            for (int l = 0; l < lanes; ++l) {
-                const auto k = static_cast<size_t>(i + l - span + x);
-                up[static_cast<size_t>(l)] = to_single(up[static_cast<size_t>(l)] + up_flow[k]);
-                down[static_cast<size_t>(l)] = to_single(down[static_cast<size_t>(l)] + down_flow[k]);
-            }
+// The money flow index for the history slots from first to 345, each over the slots
+// i - span .. i (span >= 0, first - span >= 0), into window slots from first - 180 on:
+// 100 - 100 / (1 + up / down), where up and down are the sums of the day flows (see
+// DayFigures) over those slots, each added in slot order and kept in single precision.
+// No down flow gives a ratio of 0; a ratio of -1, which only negative figures can give,
+// reads as no flow.  The sums of all days advance together, as in trend_slope_run.
+inline void money_flow_indexes(const DayFigures& f, int first, int span, WindowSeries& out) {
+    const int count = std::min(history_slots - first, window_slots);
+    if (count <= 0 || span < 0 || first - span < 0 || first < window_offset) return;
+    std::array<float, window_slots + 1> up{}, down{};
+    for (int x = 0; x <= span; ++x) {
+        const double* u = f.up_flow.data() + (first - span + x);
+        const double* d = f.down_flow.data() + (first - span + x);
+        for (int k = 0; k < count; ++k) {
+            const auto t = static_cast<size_t>(k);
+            up[t] = to_single(up[t] + u[k]);
+            down[t] = to_single(down[t] + d[k]);
         }
-        for (int l = 0; l < lanes; ++l) store(i + l, up[static_cast<size_t>(l)], down[static_cast<size_t>(l)]);
     }
-    for (; i < history_slots; ++i) {
-        float up = 0, down = 0;
-        for (auto k = static_cast<size_t>(i - span); k <= static_cast<size_t>(i); ++k) {
-            up = to_single(up + up_flow[k]);
-            down = to_single(down + down_flow[k]);
-        }
-        store(i, up, down);
+    // The indexes two days at a time; each division is made only where it is defined,
+    // the other lane dividing by 1 and its quotient not taken.
+    float* to = out.data() + (first - window_offset);
+    up[static_cast<size_t>(count)] = 0, down[static_cast<size_t>(count)] = 0;  // the partner of an odd last day
+    for (int k = 0; k < count; k += 2) {
+        const auto t = static_cast<size_t>(k);
+        const Pair u = load_pair(&up[t]), d = load_pair(&down[t]);
+        const PairMask any_down = d != 0;
+        const Pair r = pick(any_down, u / pick(any_down, d, pair_of(1)), pair_of(0));
+        const Pair sum = 1.0 + r;
+        const PairMask defined = sum != 0;
+        const SinglePair index = pick(defined, to_singles(100.0 - 100.0 / pick(defined, sum, pair_of(1))), SinglePair{});
+        to[k] = index[0];
+        if (k + 1 < count) to[k + 1] = index[1];
     }
 }
 

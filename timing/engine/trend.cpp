@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "timing/engine/analysis_steps.h"
+#include "timing/engine/day_figures.h"
 #include "timing/engine/indicator_constants.h"
+#include "timing/engine/lanes.h"
 #include "timing/engine/series_math.h"
 
 namespace {
@@ -52,68 +55,98 @@ float true_range(const Workspace& ws, int i) {
     return to_single(static_cast<double>(std::max(ws.djia_high[s], previous)) - std::min(ws.djia_low[s], previous));
 }
 
-int trend_class(float d, float a, float adx_slope5, float adx_slope10, float di_slope5) {
-    const bool both = adx_slope5 > 0 && adx_slope10 > 0;
-    const bool either = adx_slope5 > 0 || adx_slope10 > 0;
-    if (d > 5) {
-        if (a >= 30) return either ? strong_up : weak_up;
+namespace {
+
+// The class of a day from the tests trend_class makes.
+constexpr int class_of(bool up, bool down, bool strong, bool slope5_rising, bool slope10_rising, bool di_rising) {
+    const bool both = slope5_rising && slope10_rising;
+    const bool either = slope5_rising || slope10_rising;
+    if (up) {
+        if (strong) return either ? strong_up : weak_up;
         return both ? weak_up : no_trend;
     }
-    if (d < -5) {
-        if (a >= 30) return either ? strong_down : weak_down;
+    if (down) {
+        if (strong) return either ? strong_down : weak_down;
         return both ? weak_down : no_trend;
     }
     // Directions in balance: a rising ADX takes its direction from the slope of +DI - -DI.
-    if (a < 30) return no_trend;
-    if (both) return di_slope5 > 0 ? strong_up : strong_down;
-    if (either) return di_slope5 > 0 ? weak_up : weak_down;
+    if (!strong) return no_trend;
+    if (both) return di_rising ? strong_up : strong_down;
+    if (either) return di_rising ? weak_up : weak_down;
     return no_trend;
 }
 
-void classify_trend(Workspace& ws) {
-    float adx_prev = 50;
-    float t = 0, p = 0, m = 0;
-    for (int i = 1; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        Movement mv = movement(ws, s);
-        if (mv.up > mv.down)
-            mv.down = 0;
-        else
-            mv.up = 0;  // equal movements count as a down day
-        const double tr = true_range(ws, i);
-        if (i == 1) {
-            t = to_single(tr);
-            p = mv.up;
-            m = mv.down;
-        }
-        t = to_single(0.85 * t + 0.15 * tr);
-        p = to_single(0.85 * p + 0.15 * mv.up);
-        m = to_single(0.85 * m + 0.15 * mv.down);
-        const Directional di = directional(p, m, t);
-        const double sum = static_cast<double>(di.plus) + di.minus;
-        const float dx = sum != 0 ? to_single(std::fabs(static_cast<double>(di.plus) - di.minus) / sum * 100.0) : adx_prev;
-        const float adx = to_single(0.1 * dx + 0.9 * adx_prev);
+// The class of every combination of the six tests, bit 5 the first: a day's class is
+// looked up rather than branched to, since the tests go either way from day to day.
+constexpr std::array<int8_t, 64> class_table = [] {
+    std::array<int8_t, 64> t{};
+    for (unsigned k = 0; k < 64; ++k)
+        t[k] = static_cast<int8_t>(class_of(k & 32, k & 16, k & 8, k & 4, k & 2, k & 1));
+    return t;
+}();
 
-        if (i >= window_offset) {
-            const auto w = static_cast<size_t>(i - window_offset);
-            ws.di_diff[w] = to_single(static_cast<double>(di.plus) - di.minus);
-            ws.adx_fixed[w] = adx;
-        }
-        adx_prev = adx;
+unsigned class_key(float d, float a, float adx_slope5, float adx_slope10, float di_slope5) {
+    return (d > 5 ? 32u : 0u) | (d < -5 ? 16u : 0u) | (a >= 30 ? 8u : 0u) | (adx_slope5 > 0 ? 4u : 0u) |
+           (adx_slope10 > 0 ? 2u : 0u) | (di_slope5 > 0 ? 1u : 0u);
+}
+
+}  // namespace
+
+int trend_class(float d, float a, float adx_slope5, float adx_slope10, float di_slope5) {
+    return class_table[class_key(d, a, adx_slope5, adx_slope10, di_slope5)];
+}
+
+void finish_trend(Workspace& ws, const std::array<float, history_slots>& t, const std::array<float, history_slots>& p,
+                  const std::array<float, history_slots>& m, int from) {
+    from = std::max(from, 0);
+    // +DI, -DI and the directional index of every day; both indexes are 0 while the
+    // range is 0, and a day whose indexes add to 0 has no directional index of its own.
+    std::array<float, history_slots> plus{}, minus{}, dx{};
+    std::array<bool, history_slots> has_dx{};
+    for (size_t s = 0; s < history_slots; s += 2) {  // slot 0 holds zeros and is not read
+        const Pair range = load_pair(&t[s]);
+        const PairMask any_range = range != 0;
+        const Pair divisor = pick(any_range, range, pair_of(1));
+        const SinglePair pl = pick(any_range, to_singles(load_pair(&p[s]) / divisor * 100.0), SinglePair{});
+        const SinglePair mi = pick(any_range, to_singles(load_pair(&m[s]) / divisor * 100.0), SinglePair{});
+        const Pair plus_d = __builtin_convertvector(pl, Pair);
+        const Pair minus_d = __builtin_convertvector(mi, Pair);
+        const Pair sum = plus_d + minus_d;
+        const PairMask any_sum = sum != 0;
+        store_pair(&plus[s], pl);
+        store_pair(&minus[s], mi);
+        store_pair(&dx[s], magnitude(plus_d - minus_d) / pick(any_sum, sum, pair_of(1)) * 100.0);
+        has_dx[s] = any_sum[0] != 0;
+        has_dx[s + 1] = any_sum[1] != 0;
     }
-    // The slopes and classes read only finished values: a pass of their own, four days
-    // of slopes at a time.
+    // The ADX, smoothed with 0.1 from 50; a day without a directional index takes the
+    // ADX of the day before as its own.
+    float adx = 50;
+    for (size_t s = 1; s < history_slots; ++s) {
+        const float x = has_dx[s] ? dx[s] : adx;
+        adx = to_single(0.1 * x + 0.9 * adx);
+        if (s >= window_offset) ws.adx_fixed[s - window_offset] = adx;
+    }
+    for (size_t w = 0; w < window_slots; ++w)
+        ws.di_diff[w] = to_single(static_cast<double>(plus[w + window_offset]) - minus[w + window_offset]);
+    // The slopes and classes read only finished values.
+    const int first = std::max(from, 10);
     std::array<float, window_slots> s5{}, s10{}, sd{};
-    for (int j = 10; j < window_slots; j += 4) {
-        trend_slopes<4>(5, j, ws.adx_fixed, s5);
-        trend_slopes<4>(10, j, ws.adx_fixed, s10);
-        trend_slopes<4>(5, j, ws.di_diff, sd);
-    }
-    for (int j = 0; j < window_slots; ++j) {
-        const auto w = static_cast<size_t>(j);
+    trend_slope_run(5, first, window_slots - 1, ws.adx_fixed, s5);
+    trend_slope_run(10, first, window_slots - 1, ws.adx_fixed, s10);
+    trend_slope_run(5, first, window_slots - 1, ws.di_diff, sd);
+    for (auto w = static_cast<size_t>(from); w < window_slots; ++w) {
         ws.adx_slope5[w] = s5[w];
-        ws.trend_state[w] = static_cast<int16_t>(trend_class(ws.di_diff[w], ws.adx_fixed[w], s5[w], s10[w], sd[w]));
+        ws.trend_state[w] = class_table[class_key(ws.di_diff[w], ws.adx_fixed[w], s5[w], s10[w], sd[w])];
     }
+}
+
+void classify_trend(Workspace& ws) {
+    derive_movement(ws);
+    std::array<float, history_slots> t{}, p{}, m{};
+    DirectionalSmoothing directional(ws.figures, t, p, m);
+    advance_together(1, history_slots, directional);
+    finish_trend(ws, t, p, m, 0);
 }
 
 namespace {

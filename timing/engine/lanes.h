@@ -1,0 +1,59 @@
+// Two days side by side: the engine's double-precision arithmetic on two values at once,
+// in one vector register (the compiler's vector extension: SSE2 on x86-64, NEON on
+// ARM).  Each lane computes exactly what the same expression computes on one value, the
+// same IEEE operation on the same operands, so a loop over pairs of days gives the same
+// bits as the loop over single days; it only halves the instructions, which matters for
+// the divisions above all (one division unit does a pair as fast as one value).
+//
+// A lane that must not divide (its divisor is 0, which the sanitize build traps)
+// divides by 1 instead and its quotient is not taken: pick(mask, value, otherwise).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = int64_t __attribute__((vector_size(16)));
+using SinglePair = float __attribute__((vector_size(8)));
+
+constexpr Pair pair_of(double v) { return Pair{v, v}; }
+
+// Two slots of a series, widened to double precision.
+inline Pair load_pair(const float* p) {
+    SinglePair v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, Pair);
+}
+inline Pair load_pair(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline Pair load_pair(const int32_t* p) { return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])}; }
+inline Pair load_pair(const int16_t* p) { return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])}; }
+
+// Two values kept in single precision, each rounded as to_single rounds it.
+inline SinglePair to_singles(Pair v) { return __builtin_convertvector(v, SinglePair); }
+inline void store_pair(float* p, SinglePair v) { std::memcpy(p, &v, sizeof v); }
+inline void store_pair(float* p, Pair v) { store_pair(p, to_singles(v)); }
+inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// The mask of two flags.
+inline PairMask mask_of(const bool* b) { return PairMask{b[0] ? -1 : 0, b[1] ? -1 : 0}; }
+
+// Lane by lane: a where mask is set, b elsewhere.
+inline Pair pick(PairMask mask, Pair a, Pair b) { return mask ? a : b; }
+inline SinglePair pick(PairMask mask, SinglePair a, SinglePair b) {
+    using Mask = int32_t __attribute__((vector_size(8)));
+    return __builtin_convertvector(mask, Mask) ? a : b;
+}
+
+// The magnitude of each lane (the sign bit cleared, as std::fabs does).
+inline Pair magnitude(Pair v) {
+    using Bits = uint64_t __attribute__((vector_size(16)));
+    Bits b;
+    std::memcpy(&b, &v, sizeof b);
+    b &= Bits{0x7fffffffffffffffu, 0x7fffffffffffffffu};
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
