@@ -10,13 +10,23 @@
 // side.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "timing/engine/lanes.h"
+#include "timing/engine/price_pane.h"
 #include "timing/engine/series_math.h"
 #include "timing/workspace.h"
 
 // Runs day(i) of every step for the history slots from to to - 1: every step's day i
 // before any step's day i + 1.
+//
+// Only steps whose day is short go together: a day that holds a long path of dependent
+// arithmetic after its recurrences (a division of their values, and another value from
+// that) would hold up the days after it, since the processor keeps only so many
+// instructions in flight.  Such paths run in a loop of their own over finished values,
+// where the days are independent.
 template <class... Steps>
 inline void advance_together(int from, int to, Steps&... steps) {
     for (int i = from; i < to; ++i) (steps.day(i), ...);
@@ -37,6 +47,14 @@ inline void store_price_start(Workspace& ws, int j, float average, bool djia_pas
     }
 }
 
+// Two averages kept in single precision, one in each lane: each step makes lane k
+// to_single(wx[k] * x[k] + wv[k] * v[k]).
+struct AveragePair {
+    Pair wx, wv;
+    SinglePair v;
+    SinglePair next(Pair x) const { return to_singles(wx * x + wv * __builtin_convertvector(v, Pair)); }
+};
+
 // The three averages of a price pass over close (slots 1 to 345), into ema18, ema7 and
 // ema4 (and in the DJIA pass their DJIA copies) of every window day with data, which
 // data[j] then marks.  Leading days without data take the close of the day after them,
@@ -48,22 +66,26 @@ struct PriceAverages {
     const HistorySeries& close;
     bool djia_pass;
     std::array<bool, window_slots>& data;
-    float ema18, ema7, ema4;
+    AveragePair fast_middle;  // the 18 % and the 7.25 % average
+    float ema4;
     bool leading = true;
 
     PriceAverages(Workspace& w, const HistorySeries& c, bool djia, std::array<bool, window_slots>& d)
-        : ws(w), close(c), djia_pass(djia), data(d), ema18(c[1]), ema7(c[1]), ema4(c[1]) {
+        : ws(w), close(c), djia_pass(djia), data(d),
+          fast_middle{Pair{0.18, 0.0725}, Pair{0.82, 0.9275}, SinglePair{c[1], c[1]}}, ema4(c[1]) {
         data.fill(false);
         store_price_start(ws, 0, close[1], djia_pass);
     }
 
     void day(int i) {
+        if (i < 1) return;
         const auto s = static_cast<size_t>(i);
         const float c = close[s];
         if (leading) {
             if (!(c > 0)) {
                 const float next = i + 1 < history_slots ? close[s + 1] : c;
-                ema18 = ema7 = ema4 = next;
+                fast_middle.v = SinglePair{next, next};
+                ema4 = next;
                 if (i >= window_offset) store_price_start(ws, i - window_offset, next, djia_pass);
                 return;
             }
@@ -71,82 +93,95 @@ struct PriceAverages {
         }
         if (!(c > 0)) return;
         const double x = c;
-        ema18 = to_single(0.18 * x + 0.82 * ema18);
-        ema7 = to_single(0.0725 * x + 0.9275 * ema7);
+        fast_middle.v = fast_middle.next(pair_of(x));
         ema4 = to_single(0.04 * x + 0.96 * ema4);
         if (i < window_offset) return;
         const auto w = static_cast<size_t>(i - window_offset);
+        const float ema18 = fast_middle.v[0], ema7 = fast_middle.v[1];
         ws.ema18[w] = ema18;
         ws.ema7[w] = ema7;
         ws.ema4[w] = ema4;
-        if (djia_pass) {
-            ws.djia_ema18[w] = ema18;
-            ws.djia_ema7[w] = ema7;
-            ws.djia_ema4[w] = ema4;
-        }
         data[w] = true;
+        if (!djia_pass) return;
+        ws.djia_ema18[w] = ema18;
+        ws.djia_ema7[w] = ema7;
+        ws.djia_ema4[w] = ema4;
     }
 };
 
-// The volume average (volume_avg, slots 0 to 345), which passes over days without
-// volume.
-struct VolumeAverage {
+// The cycle phase of the DJIA pass (cycle_phase, window slots 1 to 165, on the days
+// with data) from the velocity of the middle average, in hundredths of a percent, and
+// its change against the velocity of the day with data before, which the price pass's
+// finish works out (velocity and change); the acceleration keeps 0.9 of itself.
+struct CyclePhase {
     Workspace& ws;
-    float v;
-
-    explicit VolumeAverage(Workspace& w) : ws(w), v(static_cast<float>(w.total_volume[0])) {}
+    const std::array<bool, window_slots>& data;
+    const std::array<int16_t, window_slots>& velocity;
+    const std::array<double, window_slots>& change;
+    int a = 0;  // smoothed acceleration
 
     void day(int i) {
-        const auto s = static_cast<size_t>(i);
-        const double volume = ws.total_volume[s];
-        const float next = to_single(0.072 * volume + 0.928 * v);
-        v = volume > 0 ? next : v;
-        ws.volume_avg[s] = v;
+        if (i <= window_offset) return;
+        const auto w = static_cast<size_t>(i - window_offset);
+        if (!data[w]) return;
+        a = truncate_i16(change[w] + a * 0.9);
+        // The phase before as the window holds it (a day without data keeps what it had).
+        ws.cycle_phase[w] = static_cast<int16_t>(phase_step(velocity[w], a, ws.cycle_phase[w - 1]));
     }
 };
 
-// The A/D average and the volume and breadth oscillators (ad_ema, volume_osc,
-// breadth_osc), from slot 1, written for the window slots.
-struct BreadthOscillators {
+// The A/D average with the volume average, and the volume and breadth oscillators,
+// from slot 1 (the volume average from slot 0, passing over days without volume):
+// volume_avg, and ad_ema, volume_osc and breadth_osc for the window slots.
+struct BreadthAverages {
     Workspace& ws;
-    float a, f1 = 0, s1 = 0, f2 = 0, s2 = 0;
+    AveragePair ad_volume;  // the A/D average and the volume average, both 0.072
+    AveragePair volume_osc{Pair{0.1, 0.02}, Pair{0.9, 0.98}, SinglePair{}};
+    AveragePair breadth_osc{Pair{0.1, 0.05}, Pair{0.9, 0.95}, SinglePair{}};
 
-    explicit BreadthOscillators(Workspace& w)
-        : ws(w), a(to_single(static_cast<double>(w.advances[0]) - w.declines[0])) {}
+    explicit BreadthAverages(Workspace& w)
+        : ws(w), ad_volume{pair_of(0.072), pair_of(0.928),
+                           SinglePair{to_single(static_cast<double>(w.advances[0]) - w.declines[0]),
+                                      static_cast<float>(w.total_volume[0])}} {}
 
     void day(int i) {
-        if (i < 1) return;
         const auto s = static_cast<size_t>(i);
         const double net = static_cast<double>(ws.advances[s]) - ws.declines[s];
+        const double volume = ws.total_volume[s];
+        const SinglePair next = ad_volume.next(Pair{net, volume});
+        // The A/D average starts at day 0's figure and moves from day 1; the volume
+        // average moves on every day with volume.
+        ad_volume.v = pick(PairMask{i >= 1 ? -1 : 0, volume > 0 ? -1 : 0}, next, ad_volume.v);
+        ws.volume_avg[s] = ad_volume.v[1];
+        if (i < 1) return;
         const double vnet = ws.figures.net_volume[s];
-        a = to_single(0.928 * a + 0.072 * net);
-        f1 = to_single(0.9 * f1 + 0.1 * vnet);
-        s1 = to_single(0.98 * s1 + 0.02 * vnet);
-        f2 = to_single(0.9 * f2 + 0.1 * net);
-        s2 = to_single(0.95 * s2 + 0.05 * net);
+        volume_osc.v = volume_osc.next(pair_of(vnet));
+        breadth_osc.v = breadth_osc.next(pair_of(net));
         if (i < window_offset) return;
         const auto j = static_cast<size_t>(i - window_offset);
-        ws.ad_ema[j] = a;
-        ws.volume_osc[j] = to_single(static_cast<double>(f1) - s1);
-        ws.breadth_osc[j] = to_single(static_cast<double>(f2) - s2);
+        ws.ad_ema[j] = ad_volume.v[0];
+        ws.volume_osc[j] = to_single(static_cast<double>(volume_osc.v[0]) - volume_osc.v[1]);
+        ws.breadth_osc[j] = to_single(static_cast<double>(breadth_osc.v[0]) - breadth_osc.v[1]);
     }
 };
 
-// The accumulation/distribution line and the sums of the 21-day volume accumulation,
-// over the window (slots 180 to 345): acc_dist, and p and q of each priced day (a day
-// with a high and a low), which va_pct21 divides.  A day without prices leaves the
-// sums as they were and has no percentage.
-struct VolumeAccumulation {
+// Over the window (slots 180 to 345): the accumulation/distribution line from day
+// 180's volume in millions plus 1000, on-balance volume from 1000, and p and q of the
+// 21-day volume accumulation, which va_pct21 divides.  A day without prices (no high
+// or no low) leaves the line and the sums as they were and has no percentage; a day
+// without a close leaves on-balance volume where it was.
+struct WindowVolume {
     Workspace& ws;
     std::array<float, window_slots>& p_sum;
     std::array<float, window_slots>& q_sum;
     std::array<bool, window_slots>& priced;
-    float acm, p = 0, q = 0;
+    SinglePair line_balance;  // the accumulation/distribution line and on-balance volume
+    SinglePair sums{};        // p and q
 
-    VolumeAccumulation(Workspace& w, std::array<float, window_slots>& ps, std::array<float, window_slots>& qs,
-                       std::array<bool, window_slots>& pr)
+    WindowVolume(Workspace& w, std::array<float, window_slots>& ps, std::array<float, window_slots>& qs,
+                 std::array<bool, window_slots>& pr)
         : ws(w), p_sum(ps), q_sum(qs), priced(pr),
-          acm(to_single(w.total_volume[window_offset] / 1000.0 + 1000.0)) {
+          line_balance{to_single(w.total_volume[window_offset] / 1000.0 + 1000.0), 1000.0f} {
         priced.fill(false);
     }
 
@@ -154,91 +189,132 @@ struct VolumeAccumulation {
         if (i < window_offset) return;
         const auto s = static_cast<size_t>(i);
         const auto t = static_cast<size_t>(i - window_offset);
-        ws.acc_dist[t] = acm;
-        if (!(ws.djia_high[s] > 0) || !(ws.djia_low[s] > 0)) return;
-        priced[t] = true;
-        const double volume = ws.total_volume[s];
+        const bool has_prices = ws.djia_high[s] > 0 && ws.djia_low[s] > 0;
         const float w = ws.figures.weighted_volume[s];
-        acm = to_single(acm + w / 1000.0);
-        ws.acc_dist[t] = acm;
-        if (i <= window_offset + 20) {
-            p = to_single(static_cast<double>(p) + w);
-            q = to_single(q + volume);
-        } else {
-            p = to_single(static_cast<double>(p) + w - ws.figures.weighted_volume[s - 21]);
-            q = to_single(q + volume - ws.total_volume[s - 21]);
-        }
-        p_sum[t] = p;
-        q_sum[t] = q;
-    }
-};
-
-// On-balance volume over the window (obv, slots 180 to 345), from 1000; a day without
-// a close leaves it where it was.
-struct BalanceVolume {
-    Workspace& ws;
-    float o = 1000;
-
-    explicit BalanceVolume(Workspace& w) : ws(w) {}
-
-    void day(int i) {
-        if (i < window_offset) return;
-        const auto s = static_cast<size_t>(i);
-        const float next = to_single(o + ws.figures.balance_volume[s]);
-        o = ws.djia_close[s] > 0 ? next : o;
-        ws.obv[static_cast<size_t>(i - window_offset)] = o;
+        const SinglePair moved = to_singles(__builtin_convertvector(line_balance, Pair) +
+                                            Pair{w / 1000.0, ws.figures.balance_volume[s]});
+        line_balance = pick(PairMask{has_prices ? -1 : 0, ws.djia_close[s] > 0 ? -1 : 0}, moved, line_balance);
+        ws.acc_dist[t] = line_balance[0];
+        ws.obv[t] = line_balance[1];
+        if (!has_prices) return;
+        priced[t] = true;
+        // The first 21 window days only add; after them the day 21 slots back leaves.
+        const bool full = i > window_offset + 20;
+        const Pair added{w, static_cast<double>(ws.total_volume[s])};
+        const Pair left = full ? Pair{ws.figures.weighted_volume[s - 21], static_cast<double>(ws.total_volume[s - 21])}
+                               : pair_of(0);
+        sums = to_singles(__builtin_convertvector(sums, Pair) + added - left);
+        p_sum[t] = sums[0];
+        q_sum[t] = sums[1];
     }
 };
 
 // The smoothed true range and directional movement of the fixed trend classification
-// (slots 1 to 345), into t, p and m: each day's larger movement counts, equal
-// movements as a down day; smoothed with 0.15 from the first day's values.
+// (slots 1 to 345), into range and movements: each day's larger movement counts,
+// equal movements as a down day; smoothed with 0.15 from the first day's values.
 struct DirectionalSmoothing {
     const DayFigures& f;
-    std::array<float, history_slots>& t_out;
-    std::array<float, history_slots>& p_out;
-    std::array<float, history_slots>& m_out;
-    float t = 0, p = 0, m = 0;
-
-    DirectionalSmoothing(const DayFigures& figures, std::array<float, history_slots>& to,
-                         std::array<float, history_slots>& po, std::array<float, history_slots>& mo)
-        : f(figures), t_out(to), p_out(po), m_out(mo) {}
+    std::array<float, history_slots>& range;
+    std::array<SinglePair, history_slots>& movements;  // +DM and -DM
+    AveragePair movement{pair_of(0.15), pair_of(0.85), SinglePair{}};
+    float t = 0;
 
     void day(int i) {
         if (i < 1) return;
         const auto s = static_cast<size_t>(i);
-        const bool up_day = f.up_move[s] > f.down_move[s];
-        const float up = up_day ? f.up_move[s] : 0.0f;
-        const float down = up_day ? 0.0f : f.down_move[s];
+        const SinglePair moves = larger_lane(singles_of(f.up_move[s], f.down_move[s]));
         const double tr = f.true_range[s];
         if (i == 1) {
             t = f.true_range[s];
-            p = up;
-            m = down;
+            movement.v = moves;
         }
         t = to_single(0.85 * t + 0.15 * tr);
-        p = to_single(0.85 * p + 0.15 * up);
-        m = to_single(0.85 * m + 0.15 * down);
-        t_out[s] = t;
-        p_out[s] = p;
-        m_out[s] = m;
+        movement.v = movement.next(__builtin_convertvector(moves, Pair));
+        range[s] = t;
+        movements[s] = movement.v;
+    }
+};
+
+// The ADX of the fixed trend classification (adx_fixed for the window slots), smoothed
+// with 0.1 from 50 over the directional indexes of slots 1 to 345; a day without one
+// keeps the ADX of the day before.
+struct AdxSmoothing {
+    Workspace& ws;
+    const std::array<float, history_slots>& dx;
+    const std::array<bool, history_slots>& has_dx;
+    float adx = 50;
+
+    void day(int i) {
+        if (i < 1) return;
+        const auto s = static_cast<size_t>(i);
+        const float x = has_dx[s] ? dx[s] : adx;
+        adx = to_single(0.1 * x + 0.9 * adx);
+        if (i >= window_offset) ws.adx_fixed[s - window_offset] = adx;
+    }
+};
+
+// +DI and -DI of every day from the smoothed movements and range (both 0 while the
+// range is 0), di_diff for the window slots, and the directional index |+DI - -DI| /
+// (+DI + -DI) x 100 of each day whose indexes do not add to 0 (trend.cpp).
+void directional_indexes(Workspace& ws, const std::array<float, history_slots>& range,
+                         const std::array<SinglePair, history_slots>& movements, std::array<float, history_slots>& dx,
+                         std::array<bool, history_slots>& has_dx);
+
+// The fixed 21-day stochastic over the window (stoch21, slots 180 to 345): an extreme
+// stays in use while its slot is i - 21 or later; a rescan covers the 21 slots i - 20
+// to i, and ties move it to the later day.
+struct Stochastic21 {
+    Workspace& ws;
+    float high, low;
+    int h = window_offset, l = window_offset;
+
+    explicit Stochastic21(Workspace& w)
+        : ws(w), high(w.djia_high[window_offset]), low(w.djia_low[window_offset]) {}
+
+    void day(int i) {
+        if (i < window_offset) return;
+        const auto s = static_cast<size_t>(i);
+        const HistorySeries& highs = ws.djia_high;
+        const HistorySeries& lows = ws.djia_low;
+        if (h < i - 21) {
+            h = i - 20;
+            high = highs[static_cast<size_t>(h)];
+            for (int k = i - 20; k <= i; ++k)
+                if (highs[static_cast<size_t>(k)] >= high) high = highs[static_cast<size_t>(k)], h = k;
+        } else if (highs[s] >= high) {
+            high = highs[s];
+            h = i;
+        }
+        if (l < i - 21) {
+            l = i - 20;
+            low = lows[static_cast<size_t>(l)];
+            for (int k = i - 20; k <= i; ++k)
+                if (lows[static_cast<size_t>(k)] <= low) low = lows[static_cast<size_t>(k)], l = k;
+        } else if (lows[s] <= low) {
+            low = lows[s];
+            l = i;
+        }
+        const double close = ws.djia_close[s];
+        const bool defined = high > low && close > low;
+        const double range = defined ? static_cast<double>(high) - low : 1.0;
+        const float value = to_single((close - low) / range * 100.0);
+        ws.stoch21[static_cast<size_t>(i - window_offset)] = defined ? value : 0.0f;
     }
 };
 
 // What the base series and the trend classification derive from their recurrences
 // after a pass, for the window slots from `from` on (the earlier ones as the pass left
-// them): va_pct21 and its slopes; the 21-day stochastic; the 14-day money flow index
-// (base_series.cpp); di_diff, adx_fixed, adx_slope5 and trend_state (trend.cpp).
+// them): va_pct21 and its slopes and the 14-day money flow index (base_series.cpp);
+// adx_slope5 and trend_state (trend.cpp).
 void finish_volume_accumulation(Workspace& ws, const std::array<float, window_slots>& p_sum,
                                 const std::array<float, window_slots>& q_sum,
                                 const std::array<bool, window_slots>& priced, int from);
-void finish_stochastic21(Workspace& ws, int from);
 void finish_money_flow14(Workspace& ws, int from);
-void finish_trend(Workspace& ws, const std::array<float, history_slots>& t, const std::array<float, history_slots>& p,
-                  const std::array<float, history_slots>& m, int from);
+void finish_trend(Workspace& ws, int from);
 
 // What a price pass derives from its averages, for the window slots from `from` on
-// (price_pane.cpp): the percentages, in the DJIA pass their copies, the spread and the
-// cycle phase (which runs over the whole window), and in a drawing pass the bands.
+// (price_pane.cpp): the percentages, in the DJIA pass their copies and the spread, and
+// in a drawing pass the bands.  The DJIA pass also gives the velocity of the middle
+// average and its change for CyclePhase (over the whole window).
 void finish_price_pass(Workspace& ws, int index, bool djia_pass, bool draws, const std::array<bool, window_slots>& data,
-                       int from);
+                       int from, std::array<int16_t, window_slots>* velocity, std::array<double, window_slots>* change);

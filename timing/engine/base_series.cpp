@@ -44,41 +44,6 @@ void finish_volume_accumulation(Workspace& ws, const std::array<float, window_sl
     }
 }
 
-// The fixed 21-day stochastic: an extreme stays in use while its slot is i - 21 or
-// later; a rescan covers the 21 slots i - 20 to i, and ties move it to the later day.
-// The walk runs over the whole window; the values are stored from window slot from on.
-void finish_stochastic21(Workspace& ws, int from) {
-    float high = ws.djia_high[window_offset], low = ws.djia_low[window_offset];
-    int h = window_offset, l = window_offset;
-    for (int i = window_offset; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        if (h < i - 21) {
-            h = i - 20;
-            high = ws.djia_high[static_cast<size_t>(h)];
-            for (int k = i - 20; k <= i; ++k)
-                if (ws.djia_high[static_cast<size_t>(k)] >= high) high = ws.djia_high[static_cast<size_t>(k)], h = k;
-        } else if (ws.djia_high[s] >= high) {
-            high = ws.djia_high[s];
-            h = i;
-        }
-        if (l < i - 21) {
-            l = i - 20;
-            low = ws.djia_low[static_cast<size_t>(l)];
-            for (int k = i - 20; k <= i; ++k)
-                if (ws.djia_low[static_cast<size_t>(k)] <= low) low = ws.djia_low[static_cast<size_t>(k)], l = k;
-        } else if (ws.djia_low[s] <= low) {
-            low = ws.djia_low[s];
-            l = i;
-        }
-        if (i < window_offset + from) continue;
-        const double close = ws.djia_close[s];
-        const bool defined = high > low && close > low;
-        const double range = defined ? static_cast<double>(high) - low : 1.0;
-        const float value = to_single((close - low) / range * 100.0);
-        ws.stoch21[static_cast<size_t>(i - window_offset)] = defined ? value : 0.0f;
-    }
-}
-
 void finish_money_flow14(Workspace& ws, int from) {
     money_flow_indexes(ws.figures, window_offset + std::max(from, 0), 13, ws.mfi14);
 }
@@ -89,13 +54,12 @@ void compute_base_series(Workspace& ws) {
     derive_money_flow(ws, window_offset - 13);
     std::array<float, window_slots> p_sum{}, q_sum{};
     std::array<bool, window_slots> priced;
-    VolumeAverage volume_average(ws);
-    BreadthOscillators oscillators(ws);
-    VolumeAccumulation accumulation(ws, p_sum, q_sum, priced);
-    BalanceVolume balance(ws);
-    advance_together(0, history_slots, volume_average, oscillators, accumulation, balance);
+    BreadthAverages averages(ws);
+    WindowVolume volume(ws, p_sum, q_sum, priced);
+    advance_together(0, history_slots, averages, volume);
+    Stochastic21 stochastic(ws);
+    advance_together(window_offset, history_slots, stochastic);
     finish_volume_accumulation(ws, p_sum, q_sum, priced, 0);
-    finish_stochastic21(ws, 0);
     finish_money_flow14(ws, 0);
 }
 

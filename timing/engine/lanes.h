@@ -48,6 +48,22 @@ inline SinglePair pick(PairMask mask, SinglePair a, SinglePair b) {
     return __builtin_convertvector(mask, Mask) ? a : b;
 }
 
+// A pair of two single-precision values, and the pair with its lanes swapped.
+inline SinglePair singles_of(float a, float b) { return SinglePair{a, b}; }
+inline SinglePair swapped(SinglePair v) { return __builtin_shufflevector(v, v, 1, 0); }
+
+// Of a pair (x, y): (x, 0) when x > y, otherwise (0, y), without a branch.
+inline SinglePair larger_lane(SinglePair v) {
+    using Mask = int32_t __attribute__((vector_size(8)));
+    const Mask greater = v > swapped(v);                           // (x > y, y > x)
+    const Mask keep = __builtin_shufflevector(greater, ~greater, 0, 2);  // (x > y, !(x > y))
+    Mask bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= keep;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 // The magnitude of each lane (the sign bit cleared, as std::fabs does).
 inline Pair magnitude(Pair v) {
     using Bits = uint64_t __attribute__((vector_size(16)));

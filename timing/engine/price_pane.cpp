@@ -61,42 +61,37 @@ PriceBounds price_bounds(const Workspace& ws, int index) {
     }
 }
 
+namespace {
+
+// The phase a raw state r (1 to 6) gives after the previous phase p (column p, 1 to 6;
+// column 0 any other value): a raw state that contradicts the phase before it is taken
+// as the phase between.
+constexpr int8_t adjusted_phase[7][7] = {
+    {},
+    {1, 1, 1, 1, 1, 1, 1},  // 1
+    {2, 2, 2, 2, 6, 6, 1},  // 2
+    {3, 3, 3, 3, 5, 5, 4},  // 3
+    {4, 4, 4, 4, 4, 4, 4},  // 4
+    {5, 4, 4, 4, 5, 5, 5},  // 5
+    {6, 2, 2, 1, 6, 6, 6},  // 6
+};
+
+}  // namespace
+
 int phase_step(int velocity, int acceleration, int previous) {
     const int v = velocity;
     const int a = acceleration;
-    int r;
-    if (v < 0) {
-        r = a < v ? 4 : a < 0 ? 5 : a < -v ? 6 : 1;
-    } else if (a > v) {
-        r = 1;
-    } else if (a > 0) {
-        r = 2;
-    } else {
-        r = -a >= v ? 4 : -a >= 0.3 * v ? 3 : 2;
-    }
-    // A raw state that contradicts the phase before it is taken as the phase between.
-    switch (r) {
-        case 2:
-            if (previous == 4 || previous == 5) return 6;
-            if (previous == 6) return 1;
-            return 2;
-        case 3:
-            if (previous == 4 || previous == 5) return 5;
-            if (previous == 6) return 4;
-            return 3;
-        case 5:
-            if (previous >= 1 && previous <= 3) return 4;
-            return 5;
-        case 6:
-            if (previous == 1 || previous == 2) return 2;
-            if (previous == 3) return 1;
-            return 6;
-        default: return r;
-    }
+    // Both raw states are worked out and one taken: the signs change from day to day,
+    // and selecting costs less than a branch that guesses wrong.
+    const int falling = a < v ? 4 : a < 0 ? 5 : a < -v ? 6 : 1;
+    const int rising = a > v ? 1 : a > 0 ? 2 : -a >= v ? 4 : -a >= 0.3 * v ? 3 : 2;
+    const int r = v < 0 ? falling : rising;
+    const int column = previous >= 1 && previous <= 6 ? previous : 0;
+    return adjusted_phase[r][column];
 }
 
 void finish_price_pass(Workspace& ws, int index, bool djia_pass, bool draws, const std::array<bool, window_slots>& data,
-                       int from) {
+                       int from, std::array<int16_t, window_slots>* velocity, std::array<double, window_slots>* change) {
     const PriceSeries series = price_series(ws, djia_pass ? djia_index : index);
     const HistorySeries& high = *series.high;
     const HistorySeries& low = *series.low;
@@ -128,27 +123,16 @@ void finish_price_pass(Workspace& ws, int index, bool djia_pass, bool draws, con
         }
     }
     if (!djia_pass) return;
-    // The velocity of the middle average on each day with data after the first window
-    // day, from the average of the slot before as the window holds it.
-    std::array<int16_t, window_slots> velocity{};
+    // The velocity of the middle average on each day with data after window slot 0, from
+    // the average of the slot before as the window holds it, and its change against the
+    // velocity of the day with data before (0 before the first), over the average.
+    int v_prev = 0;
     for (size_t w = 1; w < window_slots; ++w) {
-        const double e = data[w] ? ws.ema7[w] : 1.0;
-        velocity[w] = truncate_i16((e - ws.ema7[w - 1]) / e * 10000.0);
-    }
-    // The cycle phase: the smoothed acceleration and the phase run from day to day.
-    int v_prev = 0;  // velocity of the day before, hundredths of a percent
-    int a = 0;       // smoothed acceleration
-    int16_t phase = ws.cycle_phase[0];
-    for (size_t w = 1; w < window_slots; ++w) {
-        if (!data[w]) {
-            phase = ws.cycle_phase[w];
-            continue;
-        }
+        if (!data[w]) continue;
         const double e = ws.ema7[w];
-        const int v = velocity[w];
-        a = truncate_i16((v - v_prev) / e * 1000.0 + a * 0.9);
-        phase = static_cast<int16_t>(phase_step(v, a, phase));
-        ws.cycle_phase[w] = phase;
+        const int v = truncate_i16((e - ws.ema7[w - 1]) / e * 10000.0);
+        (*velocity)[w] = static_cast<int16_t>(v);
+        (*change)[w] = (v - v_prev) / e * 1000.0;
         v_prev = v;
     }
 }
@@ -162,7 +146,13 @@ bool price_pane(Workspace& ws, int index, bool djia_pass) {
     std::array<bool, window_slots> data;
     PriceAverages averages(ws, *series.close, djia_pass, data);
     advance_together(1, history_slots, averages);
-    finish_price_pass(ws, index, djia_pass, draws, data, 0);
+    std::array<int16_t, window_slots> velocity{};
+    std::array<double, window_slots> change{};
+    finish_price_pass(ws, index, djia_pass, draws, data, 0, &velocity, &change);
+    if (djia_pass) {
+        CyclePhase cycle{ws, data, velocity, change};
+        advance_together(window_offset + 1, history_slots, cycle);
+    }
     if (draws) ws.previous_index = static_cast<int16_t>(index);
     return draws;
 }
@@ -172,28 +162,37 @@ void analyse_period(Workspace& ws, int index) {
     ws.previous_index = djia_index;
     derive_day_figures(ws);
 
-    // The DJIA pass of the price pane, the base series and the trend classification,
-    // their recurrences in one pass over the history.
+    // The DJIA pass of the price pane, the base series and the trend classification:
+    // first their recurrences in one pass over the history, then what they derive from
+    // those, then the recurrences over the derived values in a second pass.
     const PriceSeries djia = price_series(ws, djia_index);
     if (index == djia_index) copy_chart(ws, djia);  // another charted index copies its own
     std::array<bool, window_slots> data;
     std::array<float, window_slots> p_sum{}, q_sum{};
     std::array<bool, window_slots> priced;
-    std::array<float, history_slots> t{}, p{}, m{};
+    std::array<float, history_slots> range{};
+    std::array<SinglePair, history_slots> movements{};
     PriceAverages averages(ws, *djia.close, true, data);
-    VolumeAverage volume_average(ws);
-    BreadthOscillators oscillators(ws);
-    VolumeAccumulation accumulation(ws, p_sum, q_sum, priced);
-    BalanceVolume balance(ws);
-    DirectionalSmoothing directional(ws.figures, t, p, m);
-    volume_average.day(0);
-    advance_together(1, history_slots, averages, volume_average, oscillators, accumulation, balance, directional);
+    BreadthAverages breadth(ws);
+    WindowVolume volume(ws, p_sum, q_sum, priced);
+    DirectionalSmoothing directional{ws.figures, range, movements};
+    advance_together(0, history_slots, averages, breadth, volume, directional);
 
-    finish_price_pass(ws, djia_index, true, index == djia_index, data, 0);
+    std::array<int16_t, window_slots> velocity{};
+    std::array<double, window_slots> change{};
+    finish_price_pass(ws, djia_index, true, index == djia_index, data, 0, &velocity, &change);
+    std::array<float, history_slots> dx{};
+    std::array<bool, history_slots> has_dx{};
+    directional_indexes(ws, range, movements, dx, has_dx);
     finish_volume_accumulation(ws, p_sum, q_sum, priced, 0);
-    finish_stochastic21(ws, 0);
+
+    CyclePhase cycle{ws, data, velocity, change};
+    AdxSmoothing adx{ws, dx, has_dx};
+    Stochastic21 stochastic(ws);
+    advance_together(1, history_slots, cycle, adx, stochastic);
+
     finish_money_flow14(ws, 0);
-    finish_trend(ws, t, p, m, 0);
+    finish_trend(ws, 0);
 
     if (index != djia_index) price_pane(ws, index, false);
     ws.previous_index = static_cast<int16_t>(index);

@@ -15,38 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "timing/engine/analysis_steps.h"
 #include "timing/engine/day_figures.h"
 #include "timing/engine/indicator_constants.h"
+#include "timing/engine/indicator_steps.h"
 #include "timing/engine/lanes.h"
 #include "timing/engine/series_math.h"
-
-namespace {
-
-// Directional movement of day i: the rise of the high and the fall of the low, each
-// at least 0.
-struct Movement {
-    float up, down;
-};
-
-Movement movement(const Workspace& ws, size_t i) {
-    const float up = to_single(static_cast<double>(ws.djia_high[i]) - ws.djia_high[i - 1]);
-    const float down = to_single(static_cast<double>(ws.djia_low[i - 1]) - ws.djia_low[i]);
-    return {std::max(up, 0.0f), std::max(down, 0.0f)};
-}
-
-// +DI and -DI from the smoothed movements and true range; both 0 while the range is 0.
-struct Directional {
-    float plus, minus;
-};
-
-Directional directional(float p, float m, float t) {
-    if (t == 0) return {0.0f, 0.0f};
-    return {to_single(p / static_cast<double>(t) * 100.0), to_single(m / static_cast<double>(t) * 100.0)};
-}
-
-}  // namespace
 
 float true_range(const Workspace& ws, int i) {
     if (i < 1 || i >= history_slots) return 0.0f;
@@ -96,19 +72,18 @@ int trend_class(float d, float a, float adx_slope5, float adx_slope10, float di_
     return class_table[class_key(d, a, adx_slope5, adx_slope10, di_slope5)];
 }
 
-void finish_trend(Workspace& ws, const std::array<float, history_slots>& t, const std::array<float, history_slots>& p,
-                  const std::array<float, history_slots>& m, int from) {
-    from = std::max(from, 0);
-    // +DI, -DI and the directional index of every day; both indexes are 0 while the
-    // range is 0, and a day whose indexes add to 0 has no directional index of its own.
-    std::array<float, history_slots> plus{}, minus{}, dx{};
-    std::array<bool, history_slots> has_dx{};
+void directional_indexes(Workspace& ws, const std::array<float, history_slots>& range,
+                         const std::array<SinglePair, history_slots>& movements, std::array<float, history_slots>& dx,
+                         std::array<bool, history_slots>& has_dx) {
+    std::array<float, history_slots> plus{}, minus{};
     for (size_t s = 0; s < history_slots; s += 2) {  // slot 0 holds zeros and is not read
-        const Pair range = load_pair(&t[s]);
-        const PairMask any_range = range != 0;
-        const Pair divisor = pick(any_range, range, pair_of(1));
-        const SinglePair pl = pick(any_range, to_singles(load_pair(&p[s]) / divisor * 100.0), SinglePair{});
-        const SinglePair mi = pick(any_range, to_singles(load_pair(&m[s]) / divisor * 100.0), SinglePair{});
+        const Pair t = load_pair(&range[s]);
+        const PairMask any_range = t != 0;
+        const Pair divisor = pick(any_range, t, pair_of(1));
+        const Pair up{movements[s][0], movements[s + 1][0]};
+        const Pair down{movements[s][1], movements[s + 1][1]};
+        const SinglePair pl = pick(any_range, to_singles(up / divisor * 100.0), SinglePair{});
+        const SinglePair mi = pick(any_range, to_singles(down / divisor * 100.0), SinglePair{});
         const Pair plus_d = __builtin_convertvector(pl, Pair);
         const Pair minus_d = __builtin_convertvector(mi, Pair);
         const Pair sum = plus_d + minus_d;
@@ -119,16 +94,12 @@ void finish_trend(Workspace& ws, const std::array<float, history_slots>& t, cons
         has_dx[s] = any_sum[0] != 0;
         has_dx[s + 1] = any_sum[1] != 0;
     }
-    // The ADX, smoothed with 0.1 from 50; a day without a directional index takes the
-    // ADX of the day before as its own.
-    float adx = 50;
-    for (size_t s = 1; s < history_slots; ++s) {
-        const float x = has_dx[s] ? dx[s] : adx;
-        adx = to_single(0.1 * x + 0.9 * adx);
-        if (s >= window_offset) ws.adx_fixed[s - window_offset] = adx;
-    }
     for (size_t w = 0; w < window_slots; ++w)
         ws.di_diff[w] = to_single(static_cast<double>(plus[w + window_offset]) - minus[w + window_offset]);
+}
+
+void finish_trend(Workspace& ws, int from) {
+    from = std::max(from, 0);
     // The slopes and classes read only finished values.
     const int first = std::max(from, 10);
     std::array<float, window_slots> s5{}, s10{}, sd{};
@@ -143,59 +114,67 @@ void finish_trend(Workspace& ws, const std::array<float, history_slots>& t, cons
 
 void classify_trend(Workspace& ws) {
     derive_movement(ws);
-    std::array<float, history_slots> t{}, p{}, m{};
-    DirectionalSmoothing directional(ws.figures, t, p, m);
+    std::array<float, history_slots> range{};
+    std::array<SinglePair, history_slots> movements{};
+    DirectionalSmoothing directional{ws.figures, range, movements};
     advance_together(1, history_slots, directional);
-    finish_trend(ws, t, p, m, 0);
+    std::array<float, history_slots> dx{};
+    std::array<bool, history_slots> has_dx{};
+    directional_indexes(ws, range, movements, dx, has_dx);
+    AdxSmoothing adx{ws, dx, has_dx};
+    advance_together(1, history_slots, adx);
+    finish_trend(ws, 0);
+}
+
+void dmi_indexes(Workspace& ws, int n, const std::array<float, history_slots>& range,
+                 const std::array<SinglePair, history_slots>& movements, bool write_dm_index,
+                 std::array<float, history_slots>* dx) {
+    // Two days at a time from the pair holding slot n; a slot before n holds zeros.
+    for (auto s = static_cast<size_t>(n) & ~size_t{1}; s < history_slots; s += 2) {
+        const Pair t = load_pair(&range[s]);
+        const PairMask any_range = t != 0;
+        const Pair divisor = pick(any_range, t, pair_of(1));
+        const Pair up{movements[s][0], movements[s + 1][0]};
+        const Pair down{movements[s][1], movements[s + 1][1]};
+        const SinglePair pl = pick(any_range, to_singles(up / divisor * 100.0), SinglePair{});
+        const SinglePair mi = pick(any_range, to_singles(down / divisor * 100.0), SinglePair{});
+        const Pair plus = __builtin_convertvector(pl, Pair);
+        const Pair minus = __builtin_convertvector(mi, Pair);
+        if (write_dm_index && s >= first_output_slot) store_pair(&ws.dm_index[s - window_offset], plus - minus);
+        if (dx == nullptr) continue;
+        const Pair sum = plus + minus;
+        const PairMask any_sum = sum != 0;
+        const SinglePair x = to_singles(magnitude(plus - minus) / pick(any_sum, sum, pair_of(1)) * 100.0);
+        store_pair(&(*dx)[s], pick(any_sum, x, SinglePair{}));
+    }
+}
+
+void finish_dmi_average(Workspace& ws, int n, const std::array<float, history_slots>& adx) {
+    // Every shown slot lies after slot 2n (n is at most 55).
+    for (size_t s = first_output_slot; s < history_slots; s += 2) {
+        const size_t j = s - window_offset;
+        std::memcpy(&ws.adx_n[j], &adx[s], 2 * sizeof(float));
+        const Pair r = (load_pair(&adx[s - static_cast<size_t>(n) + 1]) + load_pair(&adx[s])) / 2.0;
+        store_pair(&ws.adxr_n[j], r);
+    }
 }
 
 namespace {
 
-// One pass of the user-constant directional movement over n days, writing dm_index,
-// the ADX series or both (their smoothing is the same for the same n).
+// The user-constant directional movement over n days, writing dm_index, the ADX
+// series or both (their smoothing is the same for the same n).
 void dmi_pass(Workspace& ws, int n, bool write_dm_index, bool write_adx) {
-    std::array<float, history_slots> adx{};
-    float t = 0, p = 0, m = 0, x = 0;
-    for (int i = 1; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        Movement mv = movement(ws, s);
-        const double tr = true_range(ws, i);
-        if (i < n) {
-            // Warm-up sums; a day whose two movements are equal adds to neither.
-            t = to_single(t + tr);
-            if (mv.up > mv.down)
-                p = to_single(static_cast<double>(p) + mv.up);
-            else if (mv.down > mv.up)
-                m = to_single(static_cast<double>(m) + mv.down);
-            continue;
-        }
-        if (mv.up > mv.down)
-            mv.down = 0;
-        else
-            mv.up = 0;
-        t = to_single(t - static_cast<double>(t) / n + tr);
-        m = to_single(m - static_cast<double>(m) / n + mv.down);
-        p = to_single(p - static_cast<double>(p) / n + mv.up);
-        const Directional di = directional(p, m, t);
-        const bool shown = i >= window_offset + first_shown_slot;
-        const auto j = static_cast<size_t>(i - window_offset);
-
-        if (write_dm_index && shown) ws.dm_index[j] = to_single(static_cast<double>(di.plus) - di.minus);
-        if (!write_adx) continue;
-        const double sum = static_cast<double>(di.plus) + di.minus;
-        const float dx = sum != 0 ? to_single(std::fabs(static_cast<double>(di.plus) - di.minus) / sum * 100.0) : 0.0f;
-        if (i < 2 * n) {
-            x = to_single(static_cast<double>(x) + dx);
-        } else if (i == 2 * n) {
-            adx[s] = to_single(static_cast<double>(x) / n);
-        } else {
-            adx[s] = to_single((static_cast<double>(adx[s - 1]) * (n - 1) + dx) / n);
-            if (shown) {
-                ws.adx_n[j] = adx[s];
-                ws.adxr_n[j] = to_single((static_cast<double>(adx[s - static_cast<size_t>(n) + 1]) + adx[s]) / 2.0);
-            }
-        }
-    }
+    derive_movement(ws);
+    std::array<float, history_slots> range{};
+    std::array<SinglePair, history_slots> movements{};
+    DmiSmoothing smoothing{ws.figures, n, range, movements};
+    advance_together(1, history_slots, smoothing);
+    std::array<float, history_slots> dx{}, adx{};
+    dmi_indexes(ws, n, range, movements, write_dm_index, write_adx ? &dx : nullptr);
+    if (!write_adx) return;
+    DmiAverage average{n, dx, adx};
+    advance_together(n, history_slots, average);
+    finish_dmi_average(ws, n, adx);
 }
 
 // n when it lies in the accepted range of the mode's constant, otherwise its default.
