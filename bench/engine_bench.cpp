@@ -190,5 +190,18 @@ void BM_AnalyseAllAndRateEndNewWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyseAllAndRateEndNewWindow);
 
+// The same with only the analysis the rating reads: what a backtest needs per window.
+void BM_AnalyseForRatingNewWindow(benchmark::State& state) {
+    NewWindows& windows = new_windows();
+    DayRating rating;
+    for (auto _ : state) {
+        Workspace& ws = windows.next();
+        analyse_for_rating(ws, window_slots - 1);
+        rate_day(ws, window_slots - 1, &rating);
+        benchmark::DoNotOptimize(rating);
+    }
+}
+BENCHMARK(BM_AnalyseForRatingNewWindow);
+
 }  // namespace
 

@@ -24,8 +24,8 @@
 void finish_volume_accumulation(Workspace& ws, const std::array<float, window_slots>& p_sum,
                                 const std::array<float, window_slots>& q_sum,
                                 const std::array<bool, window_slots>& priced, int from) {
-    from = std::max(from, 0);
-    for (auto t = static_cast<size_t>(from) & ~size_t{1}; t < window_slots; t += 2) {
+    // The 10-day slope of slot from reads the percentages back to from - 9.
+    for (auto t = static_cast<size_t>(std::max(from - 9, 0)) & ~size_t{1}; t < window_slots; t += 2) {
         const Pair q = load_pair(&q_sum[t]);
         const PairMask defined = mask_of(&priced[t]) & (q > 0);
         const SinglePair pct = to_singles(load_pair(&p_sum[t]) / pick(defined, q, pair_of(1)) * 100.0);

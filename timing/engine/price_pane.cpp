@@ -157,16 +157,16 @@ bool price_pane(Workspace& ws, int index, bool djia_pass) {
     return draws;
 }
 
-void analyse_period(Workspace& ws, int index) {
-    index = normal_index(index);
-    ws.previous_index = djia_index;
-    derive_day_figures(ws);
+namespace {
 
-    // The DJIA pass of the price pane, the base series and the trend classification:
-    // first their recurrences in one pass over the history, then what they derive from
+// The DJIA pass of the price pane, the base series and the trend classification, with
+// the window series that depend on single days written from window slot `from` on (the
+// recurrences run over the whole history whatever from is); draws says whether the
+// DJIA pass writes the bands.  The day figures it reads must have been derived.
+void analyse_djia(Workspace& ws, int from, bool draws) {
+    // First the recurrences in one pass over the history, then what they derive from
     // those, then the recurrences over the derived values in a second pass.
     const PriceSeries djia = price_series(ws, djia_index);
-    if (index == djia_index) copy_chart(ws, djia);  // another charted index copies its own
     std::array<bool, window_slots> data;
     std::array<float, window_slots> p_sum{}, q_sum{};
     std::array<bool, window_slots> priced;
@@ -180,21 +180,40 @@ void analyse_period(Workspace& ws, int index) {
 
     std::array<int16_t, window_slots> velocity{};
     std::array<double, window_slots> change{};
-    finish_price_pass(ws, djia_index, true, index == djia_index, data, 0, &velocity, &change);
+    finish_price_pass(ws, djia_index, true, draws, data, from, &velocity, &change);
     std::array<float, history_slots> dx{};
     std::array<bool, history_slots> has_dx{};
     directional_indexes(ws, range, movements, dx, has_dx);
-    finish_volume_accumulation(ws, p_sum, q_sum, priced, 0);
+    finish_volume_accumulation(ws, p_sum, q_sum, priced, from);
 
     CyclePhase cycle{ws, data, velocity, change};
     AdxSmoothing adx{ws, dx, has_dx};
     Stochastic21 stochastic(ws);
     advance_together(1, history_slots, cycle, adx, stochastic);
 
-    finish_money_flow14(ws, 0);
-    finish_trend(ws, 0);
+    finish_money_flow14(ws, from);
+    finish_trend(ws, from);
+}
 
+}  // namespace
+
+void analyse_period(Workspace& ws, int index) {
+    index = normal_index(index);
+    ws.previous_index = djia_index;
+    derive_day_figures(ws);
+    if (index == djia_index) copy_chart(ws, price_series(ws, djia_index));  // another charted index copies its own
+    analyse_djia(ws, 0, index == djia_index);
     if (index != djia_index) price_pane(ws, index, false);
     ws.previous_index = static_cast<int16_t>(index);
     relative_strength(ws);
+}
+
+void analyse_for_rating(Workspace& ws, int first_day) {
+    // The rules look up to 20 window days back.
+    const int from = std::max(std::min(first_day, window_slots - 1) - 20, 0);
+    derive_movement(ws);
+    derive_breadth_volume(ws, false);
+    derive_weighted_volume(ws, window_offset);
+    derive_money_flow(ws, window_offset + from - 13);
+    analyse_djia(ws, from, false);
 }
