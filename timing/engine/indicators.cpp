@@ -7,26 +7,10 @@
 // Fixed weights: none; every weight comes from the constants.
 #include "timing/engine/indicators.h"
 
-#include "timing/engine/breadth.h"
-#include "timing/engine/oscillators.h"
-#include "timing/engine/price_pane.h"
-#include "timing/engine/trend.h"
+#include "timing/engine/indicator_passes.h"
 
 void compute_indicators(Workspace& ws, const IndicatorConstants& k, int index) {
-    // View 1, in the order its readouts are drawn.
-    compute_phase(ws, k);
-    compute_va_pct(ws, k);
-    compute_obv_pct(ws, k);
-    compute_ad_osc(ws, k);
-    compute_stoch(ws, k);
-    compute_sk_sd(ws, k);
-    compute_dmi_both_modes(ws, k);  // "ADX-ADXR" here and "DM Index" of view 2
-    compute_money_flow(ws, k);
-    compute_hi_lo(ws, k);
-    // View 2.
-    compute_macd(ws, k);
-    compute_vol_osc(ws, k);
-    compute_trin(ws, k);
-    compute_pvi_nvi(ws, k);
-    compute_zigzag(ws, k, *price_series(ws, index).close);
+    // The routines of both views, in the order of their readouts, as one set whose
+    // recurrences advance together (indicator_passes.h).
+    compute_indicator_series(ws, k, index);
 }
