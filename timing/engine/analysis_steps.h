@@ -27,8 +27,12 @@
 // that) would hold up the days after it, since the processor keeps only so many
 // instructions in flight.  Such paths run in a loop of their own over finished values,
 // where the days are independent.
+//
+// The steps are inlined into the loop whatever the optimiser would choose on its own
+// (flatten): a call to a step would cost the loop every register it keeps its values
+// in.
 template <class... Steps>
-inline void advance_together(int from, int to, Steps&... steps) {
+[[gnu::flatten]] inline void advance_together(int from, int to, Steps&... steps) {
     for (int i = from; i < to; ++i) (steps.day(i), ...);
 }
 

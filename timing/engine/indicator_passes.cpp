@@ -35,7 +35,8 @@ void compute_indicator_series(Workspace& ws, const IndicatorConstants& k, int in
     std::array<SinglePair, history_slots> adx_movements{}, dmi_movements{};
     PhaseAverages phase(ws, k, phase_state, phase_averages);
     VolumeSums va{ws, va_days, va_state, va_sums};
-    BalanceSums obv(ws, obv_days, obv_state, obv_sums);
+    std::array<float, history_slots> obv_days_volume{};
+    BalanceSums obv{ws, obv_days, obv_state, obv_sums, obv_days_volume};
     AdOscillator ad(ws, k);
     HiLoAverage hi_lo{ws, ema_weight(constant_or_default(k, constant::hilo_days)), 0};
     MacdAverages macd(ws, k);

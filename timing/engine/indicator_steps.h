@@ -98,12 +98,8 @@ struct BalanceSums {
     int n;
     std::array<SlotState, window_slots>& state;
     std::array<SinglePair, window_slots>& sums;
-    std::array<float, history_slots> day_volume{};  // each day's on-balance volume in millions
+    std::array<float, history_slots>& day_volume;  // each day's on-balance volume in millions (zeros)
     SinglePair sq{0.0f, 1.0f};
-
-    BalanceSums(const Workspace& w, int days, std::array<SlotState, window_slots>& st,
-                std::array<SinglePair, window_slots>& su)
-        : ws(w), n(days), state(st), sums(su) {}
 
     static double volume(const Workspace& ws, size_t s) {
         return static_cast<double>(int64_t{ws.adv_volume[s]} + ws.dec_volume[s]);

@@ -137,7 +137,8 @@ void compute_obv_pct(Workspace& ws, const IndicatorConstants& k) {
     derive_weighted_volume(ws, first_output + 1 - n);
     std::array<SlotState, window_slots> state{};
     std::array<SinglePair, window_slots> sums{};
-    BalanceSums obv(ws, n, state, sums);
+    std::array<float, history_slots> day_volume{};
+    BalanceSums obv{ws, n, state, sums, day_volume};
     advance_together(first_output + 1 - n, history_slots, obv);
     finish_balance_sums(ws, state, sums);
 }
