@@ -152,10 +152,13 @@ struct BreadthAverages {
         const auto s = static_cast<size_t>(i);
         const double net = static_cast<double>(ws.advances[s]) - ws.declines[s];
         const double volume = ws.total_volume[s];
-        const SinglePair next = ad_volume.next(Pair{net, volume});
-        // The A/D average starts at day 0's figure and moves from day 1; the volume
-        // average moves on every day with volume.
-        ad_volume.v = pick(PairMask{i >= 1 ? -1 : 0, volume > 0 ? -1 : 0}, next, ad_volume.v);
+        const Pair x{net, volume};
+        const Pair v = __builtin_convertvector(ad_volume.v, Pair);
+        // The A/D average starts at day 0's figure and moves from day 1 (net is always
+        // above -inf, never above +inf); the volume average moves on every day with
+        // volume.  An average that stands keeps its value exactly through the widening.
+        const Pair moves_above{i >= 1 ? -HUGE_VAL : HUGE_VAL, 0.0};
+        ad_volume.v = to_singles(pick(x > moves_above, ad_volume.wx * x + ad_volume.wv * v, v));
         ws.volume_avg[s] = ad_volume.v[1];
         if (i < 1) return;
         const double vnet = ws.figures.net_volume[s];
@@ -193,11 +196,13 @@ struct WindowVolume {
         if (i < window_offset) return;
         const auto s = static_cast<size_t>(i);
         const auto t = static_cast<size_t>(i - window_offset);
-        const bool has_prices = ws.djia_high[s] > 0 && ws.djia_low[s] > 0;
+        const float high = ws.djia_high[s], low = ws.djia_low[s], close = ws.djia_close[s];
+        const bool has_prices = high > 0 && low > 0;
         const float w = ws.figures.weighted_volume[s];
-        const SinglePair moved = to_singles(__builtin_convertvector(line_balance, Pair) +
-                                            Pair{w / 1000.0, ws.figures.balance_volume[s]});
-        line_balance = pick(PairMask{has_prices ? -1 : 0, ws.djia_close[s] > 0 ? -1 : 0}, moved, line_balance);
+        // The line moves on a day with prices, on-balance volume on a day with a close.
+        const PairMask moves = (Pair{high, close} > 0) & (Pair{low, 1.0} > 0);
+        const Pair before = __builtin_convertvector(line_balance, Pair);
+        line_balance = to_singles(pick(moves, before + Pair{w / 1000.0, ws.figures.balance_volume[s]}, before));
         ws.acc_dist[t] = line_balance[0];
         ws.obv[t] = line_balance[1];
         if (!has_prices) return;

@@ -66,18 +66,20 @@ void compute_base_series(Workspace& ws) {
 void relative_strength(Workspace& ws) {
     constexpr auto base = static_cast<size_t>(window_offset + first_shown_slot);  // history slot 200
     const double djia_base = ws.djia_close[base];
-    // A series whose own base close is 0 has no ratio to rebase to: it holds its
-    // previous value like a day without a DJIA close.
-    auto rebased = [&](const HistorySeries& close, WindowSeries& rs) {
-        for (size_t i = base; i < history_slots; ++i) {
-            const size_t j = i - window_offset;
-            if (djia_base > 0 && ws.djia_close[i] > 0 && close[base] != 0)
-                rs[j] = to_single((close[i] / static_cast<double>(ws.djia_close[i])) / (close[base] / djia_base) * 100.0 -
-                                  100.0);
-            else
-                rs[j] = i == base ? 0.0f : rs[j - 1];
-        }
-    };
-    rebased(ws.sp_close, ws.rs_sp);
-    rebased(ws.nyse_close, ws.rs_nyse);
+    // Both series side by side, the S&P 500 in lane 0.  A series whose own base close
+    // is 0 has no ratio to rebase to: it holds its previous value like a day without a
+    // DJIA close.  No division is made where it is not defined.
+    const Pair base_close{ws.sp_close[base], ws.nyse_close[base]};
+    const PairMask rebased = (base_close != 0) & (pair_of(djia_base) > 0);
+    const Pair base_ratio = pick(rebased, base_close / (djia_base > 0 ? djia_base : 1.0), pair_of(1));
+    SinglePair held{};  // slot 20 holds 0 when it has no ratio of its own
+    for (size_t i = base; i < history_slots; ++i) {
+        const size_t j = i - window_offset;
+        const double djia = ws.djia_close[i];
+        const PairMask defined = rebased & (pair_of(djia) > 0);
+        const Pair ratio = Pair{ws.sp_close[i], ws.nyse_close[i]} / (djia > 0 ? djia : 1.0);
+        held = pick(defined, to_singles(ratio / base_ratio * 100.0 - 100.0), held);
+        ws.rs_sp[j] = held[0];
+        ws.rs_nyse[j] = held[1];
+    }
 }

@@ -374,9 +374,10 @@ struct VolumeIndexes {
             return;
         }
         const auto s = static_cast<size_t>(i);
-        const bool rose = ws.total_volume[s] > ws.total_volume[s - 1];
-        const SinglePair added = to_singles(__builtin_convertvector(indexes, Pair) + change[j]);
-        indexes = pick(PairMask{rose ? -1 : 0, rose ? 0 : -1}, added, indexes);
+        // (volume rose, volume did not rise)
+        const PairMask rose = (pair_of(ws.total_volume[s]) > pair_of(ws.total_volume[s - 1])) ^ PairMask{0, -1};
+        const Pair before = __builtin_convertvector(indexes, Pair);
+        indexes = to_singles(pick(rose, before + change[j], before));
         averages.v = averages.next(__builtin_convertvector(indexes, Pair));
         ws.pvi[j] = indexes[0];
         ws.nvi[j] = indexes[1];

@@ -151,15 +151,18 @@ void compute_stoch(Workspace& ws, const IndicatorConstants& k) {
 void compute_sk_sd(Workspace& ws, const IndicatorConstants& k) {
     const int m = constant_or_default(k, constant::sksd_days);  // 1 to 10: every slot read exists
     const auto lag = static_cast<size_t>(m);
-    float s = 0;
+    // The m-day sum of the stochastic behind SK, and the m-day sum of SK behind SD, in
+    // one loop: SD's sum takes each SK as soon as it is made.
+    float s = 0, t = 0;
     for (size_t j = 10 - lag; j < 10; ++j) s = to_single(static_cast<double>(s) + ws.stoch[j]);
     for (size_t j = 10; j < window_slots; ++j) {
         s = to_single(static_cast<double>(s) + ws.stoch[j] - ws.stoch[j - lag]);
         ws.stoch_sk[j] = to_single(static_cast<double>(s) / m);
-    }
-    float t = 0;
-    for (size_t j = 20 - lag; j < 20; ++j) t = to_single(static_cast<double>(t) + ws.stoch_sk[j]);
-    for (size_t j = 20; j < window_slots; ++j) {
+        if (j < 20 - lag) continue;
+        if (j < 20) {
+            t = to_single(static_cast<double>(t) + ws.stoch_sk[j]);
+            continue;
+        }
         t = to_single(static_cast<double>(t) + ws.stoch_sk[j] - ws.stoch_sk[j - lag]);
         ws.stoch_sd[j] = to_single(static_cast<double>(t) / m);
         ws.sk_minus_sd[j] = to_single(static_cast<double>(ws.stoch_sk[j]) - ws.stoch_sd[j]);
