@@ -34,9 +34,9 @@ void finish_volume_accumulation(Workspace& ws, const std::array<float, window_sl
     // The slopes read only finished percentages; a day without prices has none.
     const int first = std::max(from, 10);
     std::array<float, window_slots> s10{}, s3{}, s5{};
-    trend_slope_run(10, first, window_slots - 1, ws.va_pct21, s10);
-    trend_slope_run(3, first, window_slots - 1, ws.va_pct21, s3);
-    trend_slope_run(5, first, window_slots - 1, ws.va_pct21, s5);
+    trend_slope_run<10>(first, window_slots - 1, ws.va_pct21, s10);
+    trend_slope_run<3>(first, window_slots - 1, ws.va_pct21, s3);
+    trend_slope_run<5>(first, window_slots - 1, ws.va_pct21, s5);
     for (auto t = static_cast<size_t>(first); t < window_slots; ++t) {
         ws.va21_slope10[t] = priced[t] ? s10[t] : ws.va21_slope10[t];
         ws.va21_slope3[t] = priced[t] ? s3[t] : ws.va21_slope3[t];

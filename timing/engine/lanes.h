@@ -12,17 +12,27 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using Pair = double __attribute__((vector_size(16)));
 using PairMask = int64_t __attribute__((vector_size(16)));
 using SinglePair = float __attribute__((vector_size(8)));
 
 constexpr Pair pair_of(double v) { return Pair{v, v}; }
 
-// Two slots of a series, widened to double precision.
+// Two slots of a series, widened to double precision.  (The widenings of single
+// precision values name the processor's conversion where it has one: the compiler's
+// own form of them takes every value apart.)
 inline Pair load_pair(const float* p) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Pair>(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))));
+#else
     SinglePair v;
     std::memcpy(&v, p, sizeof v);
     return __builtin_convertvector(v, Pair);
+#endif
 }
 inline Pair load_pair(const double* p) {
     Pair v;
@@ -32,6 +42,29 @@ inline Pair load_pair(const double* p) {
 inline Pair load_pair(const int32_t* p) { return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])}; }
 inline Pair load_pair(const int16_t* p) { return Pair{static_cast<double>(p[0]), static_cast<double>(p[1])}; }
 
+// Four single-precision values, and their halves widened to double precision.
+using SingleQuad = float __attribute__((vector_size(16)));
+inline SingleQuad load_quad(const float* p) {
+    SingleQuad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline Pair low_pair(SingleQuad v) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Pair>(_mm_cvtps_pd(reinterpret_cast<__m128>(v)));
+#else
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Pair);
+#endif
+}
+inline Pair high_pair(SingleQuad v) {
+#if defined(__SSE2__)
+    const __m128 x = reinterpret_cast<__m128>(v);
+    return reinterpret_cast<Pair>(_mm_cvtps_pd(_mm_movehl_ps(x, x)));
+#else
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Pair);
+#endif
+}
+
 // Two values kept in single precision, each rounded as to_single rounds it.
 inline SinglePair to_singles(Pair v) { return __builtin_convertvector(v, SinglePair); }
 inline void store_pair(float* p, SinglePair v) { std::memcpy(p, &v, sizeof v); }
@@ -40,6 +73,16 @@ inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 // The mask of two flags.
 inline PairMask mask_of(const bool* b) { return PairMask{b[0] ? -1 : 0, b[1] ? -1 : 0}; }
+
+// Two values rounded to single precision and widened back: what a running value kept
+// in single precision holds, in the form the next step computes with.
+inline Pair kept_single(Pair v) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Pair>(_mm_cvtps_pd(_mm_cvtpd_ps(reinterpret_cast<__m128d>(v))));
+#else
+    return __builtin_convertvector(to_singles(v), Pair);
+#endif
+}
 
 // Lane by lane: a where mask is set, b elsewhere.
 inline Pair pick(PairMask mask, Pair a, Pair b) { return mask ? a : b; }

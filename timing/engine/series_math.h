@@ -69,35 +69,46 @@ inline float trend_slope(int n, int j, std::span<const float> y) {
     return to_single((n * static_cast<double>(sxy) - sx * static_cast<double>(sy)) / sxx);
 }
 
-// trend_slope(n, j, y) into out[j] for every j from first to last.  The slots whose
-// sums would reach before slot 0 take trend_slope itself; for the others the sums of all
-// slots advance together, term x of every slot before term x + 1 of any, each slot's
-// terms still added in the same order as trend_slope adds them, so that the slots'
-// chains of additions run side by side (and in vector registers).  At most window_slots
-// slots; first above last does nothing.
-inline void trend_slope_run(int n, int first, int last, std::span<const float> y, std::span<float> out) {
+// trend_slope(n, j, y) into out[j] for every j from first to last, for a period n
+// known when the engine is built.  The slots whose sums would reach before slot 0 take
+// trend_slope itself.  The others go in blocks of 12 slots whose sums stay in vector
+// registers through all n terms, the terms of each slot still added in the order
+// trend_slope adds them (Sy in single precision, Sxy in double and kept in single after
+// each term), so that the 12 chains of additions run side by side.
+template <int n>
+inline void trend_slope_run(int first, int last, std::span<const float> y, std::span<float> out) {
+    static_assert(n >= 1);
     last = std::min({last, static_cast<int>(y.size()) - 1, static_cast<int>(out.size()) - 1});
     first = std::max(first, 0);
-    const int begin = n < 1 ? last + 1 : std::min(std::max(first, n - 1), last + 1);
+    const int begin = std::min(std::max(first, n - 1), last + 1);
     for (int j = first; j < begin; ++j) out[static_cast<size_t>(j)] = trend_slope(n, j, y);
-    const int count = std::min(last + 1 - begin, window_slots);
-    if (count <= 0) return;
-    const double sx = n * (n + 1.0) / 2.0;
-    const double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
-    std::array<float, window_slots> sy{}, sxy{};
-    for (int x = 1; x <= n; ++x) {
-        const float* v = y.data() + (begin - n + x);
-        for (int k = 0; k < count; ++k) {
-            const auto t = static_cast<size_t>(k);
-            sy[t] += v[k];
-            sxy[t] = to_single(static_cast<double>(sxy[t]) + x * static_cast<double>(v[k]));
+    constexpr double sx = n * (n + 1.0) / 2.0;
+    constexpr double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
+    constexpr int block = 12;
+    int j = begin;
+    for (; j + block - 1 <= last; j += block) {
+        const float* v = y.data() + (j - n + 1);  // term x of slot j + k is v[x - 1 + k]
+        std::array<SingleQuad, block / 4> sy{};
+        std::array<Pair, block / 2> sxy{};  // values kept in single precision
+        for (int x = 1; x <= n; ++x) {
+            for (int q = 0; q < block / 4; ++q) {
+                const SingleQuad terms = load_quad(v + (x - 1 + 4 * q));
+                sy[static_cast<size_t>(q)] += terms;
+                const Pair low = low_pair(terms), high = high_pair(terms);
+                Pair& a = sxy[static_cast<size_t>(2 * q)];
+                Pair& b = sxy[static_cast<size_t>(2 * q + 1)];
+                a = kept_single(a + x * low);
+                b = kept_single(b + x * high);
+            }
+        }
+        for (int q = 0; q < block / 4; ++q) {
+            const SingleQuad sums = sy[static_cast<size_t>(q)];
+            float* to = out.data() + (j + 4 * q);
+            store_pair(to, (n * sxy[static_cast<size_t>(2 * q)] - sx * low_pair(sums)) / sxx);
+            store_pair(to + 2, (n * sxy[static_cast<size_t>(2 * q + 1)] - sx * high_pair(sums)) / sxx);
         }
     }
-    float* to = out.data() + begin;
-    for (int k = 0; k < count; ++k) {
-        const auto t = static_cast<size_t>(k);
-        to[k] = to_single((n * static_cast<double>(sxy[t]) - sx * static_cast<double>(sy[t])) / sxx);
-    }
+    for (; j <= last; ++j) out[static_cast<size_t>(j)] = trend_slope(n, j, y);
 }
 
 // The money flow index for the history slots from first to 345, each over the slots

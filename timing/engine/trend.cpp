@@ -103,9 +103,9 @@ void finish_trend(Workspace& ws, int from) {
     // The slopes and classes read only finished values.
     const int first = std::max(from, 10);
     std::array<float, window_slots> s5{}, s10{}, sd{};
-    trend_slope_run(5, first, window_slots - 1, ws.adx_fixed, s5);
-    trend_slope_run(10, first, window_slots - 1, ws.adx_fixed, s10);
-    trend_slope_run(5, first, window_slots - 1, ws.di_diff, sd);
+    trend_slope_run<5>(first, window_slots - 1, ws.adx_fixed, s5);
+    trend_slope_run<10>(first, window_slots - 1, ws.adx_fixed, s10);
+    trend_slope_run<5>(first, window_slots - 1, ws.di_diff, sd);
     for (auto w = static_cast<size_t>(from); w < window_slots; ++w) {
         ws.adx_slope5[w] = s5[w];
         ws.trend_state[w] = class_table[class_key(ws.di_diff[w], ws.adx_fixed[w], s5[w], s10[w], sd[w])];
