@@ -85,8 +85,14 @@ inline void trend_slope_run(int first, int last, std::span<const float> y, std::
     constexpr double sx = n * (n + 1.0) / 2.0;
     constexpr double sxx = n * (n + 1.0) * (2.0 * n + 1.0) / 6.0;
     constexpr int block = 12;
-    int j = begin;
-    for (; j + block - 1 <= last; j += block) {
+    // A last block that would run past last starts early instead and works some slots
+    // again, to the same bits; fewer than 12 slots take trend_slope.
+    if (last + 1 - begin < block) {
+        for (int j = begin; j <= last; ++j) out[static_cast<size_t>(j)] = trend_slope(n, j, y);
+        return;
+    }
+    for (int next = begin; next <= last; next += block) {
+        const int j = std::min(next, last + 1 - block);
         const float* v = y.data() + (j - n + 1);  // term x of slot j + k is v[x - 1 + k]
         std::array<SingleQuad, block / 4> sy{};
         std::array<Pair, block / 2> sxy{};  // values kept in single precision
@@ -108,7 +114,6 @@ inline void trend_slope_run(int first, int last, std::span<const float> y, std::
             store_pair(to + 2, (n * sxy[static_cast<size_t>(2 * q + 1)] - sx * high_pair(sums)) / sxx);
         }
     }
-    for (; j <= last; ++j) out[static_cast<size_t>(j)] = trend_slope(n, j, y);
 }
 
 // The money flow index for the history slots from first to 345, each over the slots
@@ -120,14 +125,33 @@ inline void trend_slope_run(int first, int last, std::span<const float> y, std::
 inline void money_flow_indexes(const DayFigures& f, int first, int span, WindowSeries& out) {
     const int count = std::min(history_slots - first, window_slots);
     if (count <= 0 || span < 0 || first - span < 0 || first < window_offset) return;
+    // Blocks of 12 days whose sums stay in registers through all their terms (values
+    // kept in single precision).  A last block that would run past the end starts
+    // early instead and works some days again, to the same bits.
     std::array<float, window_slots + 1> up{}, down{};
-    for (int x = 0; x <= span; ++x) {
-        const double* u = f.up_flow.data() + (first - span + x);
-        const double* d = f.down_flow.data() + (first - span + x);
-        for (int k = 0; k < count; ++k) {
-            const auto t = static_cast<size_t>(k);
-            up[t] = to_single(up[t] + u[k]);
-            down[t] = to_single(down[t] + d[k]);
+    constexpr int block = 12;
+    for (int k = 0; k < count; k += block) {
+        const int start = count < block ? k : std::min(k, count - block);
+        if (count < block) {
+            for (int t = start; t < count; ++t)
+                for (int x = 0; x <= span; ++x) {
+                    const auto from = static_cast<size_t>(first - span + x + t);
+                    up[static_cast<size_t>(t)] = to_single(up[static_cast<size_t>(t)] + f.up_flow[from]);
+                    down[static_cast<size_t>(t)] = to_single(down[static_cast<size_t>(t)] + f.down_flow[from]);
+                }
+            break;
+        }
+        std::array<Pair, block / 2> u{}, d{};
+        for (int x = 0; x <= span; ++x) {
+            const auto from = static_cast<size_t>(first - span + x + start);
+            for (size_t q = 0; q < block / 2; ++q) {
+                u[q] = kept_single(u[q] + load_pair(&f.up_flow[from + 2 * q]));
+                d[q] = kept_single(d[q] + load_pair(&f.down_flow[from + 2 * q]));
+            }
+        }
+        for (size_t q = 0; q < block / 2; ++q) {
+            store_pair(&up[static_cast<size_t>(start) + 2 * q], u[q]);
+            store_pair(&down[static_cast<size_t>(start) + 2 * q], d[q]);
         }
     }
     // The indexes two days at a time; each division is made only where it is defined,
