@@ -269,45 +269,62 @@ void directional_indexes(Workspace& ws, const std::array<float, history_slots>& 
                          const std::array<SinglePair, history_slots>& movements, std::array<float, history_slots>& dx,
                          std::array<bool, history_slots>& has_dx);
 
-// The fixed 21-day stochastic over the window (stoch21, slots 180 to 345): an extreme
-// stays in use while its slot is i - 21 or later; a rescan covers the 21 slots i - 20
-// to i, and ties move it to the later day.
-struct Stochastic21 {
-    Workspace& ws;
+// An n-day stochastic of the DJIA over the window (slots 180 to 345) into out: an
+// extreme stays in use while its slot is i - n or later (n + 1 slots); a rescan covers
+// the n slots i - n + 1 .. i, and ties move it to the later day.  The walk starts from
+// the extremes of slot `start`.  The fixed 21-day stochastic is the one with n = 21
+// from slot 180.
+struct Stochastic {
+    const Workspace& ws;
+    int n;
+    WindowSeries& out;
     float high, low;
-    int h = window_offset, l = window_offset;
+    int h, l;
 
-    explicit Stochastic21(Workspace& w)
-        : ws(w), high(w.djia_high[window_offset]), low(w.djia_low[window_offset]) {}
+    Stochastic(const Workspace& w, int days, int start, WindowSeries& o)
+        : ws(w), n(days), out(o), high(w.djia_high[static_cast<size_t>(start)]),
+          low(w.djia_low[static_cast<size_t>(start)]), h(start), l(start) {}
 
     void day(int i) {
         if (i < window_offset) return;
         const auto s = static_cast<size_t>(i);
         const HistorySeries& highs = ws.djia_high;
         const HistorySeries& lows = ws.djia_low;
-        if (h < i - 21) {
-            h = i - 20;
-            high = highs[static_cast<size_t>(h)];
-            for (int k = i - 20; k <= i; ++k)
-                if (highs[static_cast<size_t>(k)] >= high) high = highs[static_cast<size_t>(k)], h = k;
-        } else if (highs[s] >= high) {
-            high = highs[s];
-            h = i;
+        if (h < i - n) {
+            const int from = i - n + 1;
+            h = from;
+            high = highs[static_cast<size_t>(from)];
+            for (int k = from; k <= i; ++k) {
+                const bool higher = highs[static_cast<size_t>(k)] >= high;
+                high = higher ? highs[static_cast<size_t>(k)] : high;
+                h = higher ? k : h;
+            }
+        } else {
+            // Extremes are taken without a branch, here and in the rescans: whether a
+            // day makes one goes either way from day to day.
+            const bool higher = highs[s] >= high;
+            high = higher ? highs[s] : high;
+            h = higher ? i : h;
         }
-        if (l < i - 21) {
-            l = i - 20;
-            low = lows[static_cast<size_t>(l)];
-            for (int k = i - 20; k <= i; ++k)
-                if (lows[static_cast<size_t>(k)] <= low) low = lows[static_cast<size_t>(k)], l = k;
-        } else if (lows[s] <= low) {
-            low = lows[s];
-            l = i;
+        if (l < i - n) {
+            const int from = i - n + 1;
+            l = from;
+            low = lows[static_cast<size_t>(from)];
+            for (int k = from; k <= i; ++k) {
+                const bool lower = lows[static_cast<size_t>(k)] <= low;
+                low = lower ? lows[static_cast<size_t>(k)] : low;
+                l = lower ? k : l;
+            }
+        } else {
+            const bool lower = lows[s] <= low;
+            low = lower ? lows[s] : low;
+            l = lower ? i : l;
         }
         const double close = ws.djia_close[s];
         const bool defined = high > low && close > low;
         const double range = defined ? static_cast<double>(high) - low : 1.0;
         const float value = to_single((close - low) / range * 100.0);
-        ws.stoch21[static_cast<size_t>(i - window_offset)] = defined ? value : 0.0f;
+        out[s - window_offset] = defined ? value : 0.0f;
     }
 };
 

@@ -57,7 +57,7 @@ void compute_base_series(Workspace& ws) {
     BreadthAverages averages(ws);
     WindowVolume volume(ws, p_sum, q_sum, priced);
     advance_together(0, history_slots, averages, volume);
-    Stochastic21 stochastic(ws);
+    Stochastic stochastic(ws, 21, window_offset, ws.stoch21);
     advance_together(window_offset, history_slots, stochastic);
     finish_volume_accumulation(ws, p_sum, q_sum, priced, 0);
     finish_money_flow14(ws, 0);

@@ -153,60 +153,6 @@ struct AdOscillator {
     }
 };
 
-// -- Stochastic ----------------------------------------------------------------------
-// An n-day stochastic of the DJIA over the window (slots 180 to 345) into out: an
-// extreme stays in use while its slot is i - n or later (n + 1 slots); a rescan covers
-// the n slots i - n + 1 .. i, and ties move it to the later day.  The walk starts from
-// the extremes of slot `start`.  The fixed 21-day stochastic is the one with n = 21
-// from slot 180.
-struct Stochastic {
-    const Workspace& ws;
-    int n;
-    WindowSeries& out;
-    float high, low;
-    int h, l;
-
-    Stochastic(const Workspace& w, int days, int start, WindowSeries& o)
-        : ws(w), n(days), out(o), high(w.djia_high[static_cast<size_t>(start)]),
-          low(w.djia_low[static_cast<size_t>(start)]), h(start), l(start) {}
-
-    void day(int i) {
-        if (i < window_offset) return;
-        const auto s = static_cast<size_t>(i);
-        const HistorySeries& highs = ws.djia_high;
-        const HistorySeries& lows = ws.djia_low;
-        if (h < i - n) {
-            const int from = i - n + 1;
-            h = from;
-            high = highs[static_cast<size_t>(from)];
-            for (int k = from; k <= i; ++k)
-                if (highs[static_cast<size_t>(k)] >= high) high = highs[static_cast<size_t>(k)], h = k;
-        } else {
-            // A new extreme is taken without a branch: whether the day makes one goes
-            // either way from day to day.
-            const bool higher = highs[s] >= high;
-            high = higher ? highs[s] : high;
-            h = higher ? i : h;
-        }
-        if (l < i - n) {
-            const int from = i - n + 1;
-            l = from;
-            low = lows[static_cast<size_t>(from)];
-            for (int k = from; k <= i; ++k)
-                if (lows[static_cast<size_t>(k)] <= low) low = lows[static_cast<size_t>(k)], l = k;
-        } else {
-            const bool lower = lows[s] <= low;
-            low = lower ? lows[s] : low;
-            l = lower ? i : l;
-        }
-        const double close = ws.djia_close[s];
-        const bool defined = high > low && close > low;
-        const double range = defined ? static_cast<double>(high) - low : 1.0;
-        const float value = to_single((close - low) / range * 100.0);
-        out[s - window_offset] = defined ? value : 0.0f;
-    }
-};
-
 // -- User-constant directional movement ------------------------------------------------
 // The n-day true range and directional movement (Wilder's smoothing) behind "ADX-ADXR"
 // and "DM Index", slots 1 to 345: plain sums for the first n - 1 days (a day whose two

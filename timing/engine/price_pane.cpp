@@ -188,7 +188,7 @@ void analyse_djia(Workspace& ws, int from, bool draws) {
 
     CyclePhase cycle{ws, data, velocity, change};
     AdxSmoothing adx{ws, dx, has_dx};
-    Stochastic21 stochastic(ws);
+    Stochastic stochastic(ws, 21, window_offset, ws.stoch21);
     advance_together(1, history_slots, cycle, adx, stochastic);
 
     finish_money_flow14(ws, from);
