@@ -6,7 +6,9 @@
 // Writes:  volume_avg (history slots 0 to 345);
 //          ad_ema, volume_osc, breadth_osc, acc_dist, va_pct21, stoch21, obv, mfi14
 //          (window slots 0 to 165); va21_slope10, va21_slope5, va21_slope3 (window slots
-//          10 to 165); rs_sp, rs_nyse (window slots 20 to 165).
+//          10 to 165); rs_sp, rs_nyse (window slots 20 to 165); the day figures
+//          net_volume, weighted_volume, balance_volume, up_flow, down_flow that it reads
+//          (compute_base_series on its own).
 // First valid window slot: 0; the slopes from 10; the relative strength from 20, where
 //          it is rebased to 0.  The 21-day sums fill up at window slot 20.
 // Fixed weights: A/D average 0.072; volume oscillator 0.1 fast and 0.02 slow; breadth

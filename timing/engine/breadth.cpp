@@ -5,7 +5,8 @@
 //          charted index for the ZigZag; the constants ad_short_days, ad_long_days,
 //          hilo_days, trin_days, volidx_days, zigzag_pct.
 // Writes:  ad_osc, ad_line, sum_index (window slots 0 to 165); hi_lo, trin (window
-//          slots 20 to 165); pvi, nvi, pvi_avg, nvi_avg, zigzag (window slots 0 to 165).
+//          slots 20 to 165); pvi, nvi, pvi_avg, nvi_avg, zigzag (window slots 0 to 165);
+//          compute_trin: the day figures net_volume and trin_index.
 // First valid window slot: 0 for the A/D group (the A/D line and the Sum-Index count
 //          from history slot 0), 20 for Hi/Lo and Trin; the volume indexes start at 100
 //          in window slot 0; the ZigZag covers the window only.

@@ -7,7 +7,8 @@
 //          volosc_slow_pct.
 // Writes:  phase, va_pct, obv_pct, money_flow, macd, macd_signal, macdi, vol_osc
 //          (window slots 20 to 165); stoch (window slots 0 to 165); stoch_sk (window
-//          slots 10 to 165); stoch_sd, sk_minus_sd (window slots 20 to 165).
+//          slots 10 to 165); stoch_sd, sk_minus_sd (window slots 20 to 165); the day
+//          figures a routine reads (weighted_volume, balance_volume, up_flow, down_flow).
 // First valid window slot: 20 (the sums of va_pct and obv_pct start n days before it
 //          so that slot 20 covers exactly n days).
 // Fixed weights: a period of n days smooths with 2 / (n + 1), except the short Phase

@@ -8,6 +8,10 @@
 //          upper_band, lower_band (window slots 20 to 165, drawing pass only);
 //          DJIA pass only: djia_ema18, djia_ema7, djia_ema4, djia_close_pct,
 //          djia_high_pct, djia_low_pct, ema_spread, cycle_phase.
+//          analyse_period: all of the above and what base_series.cpp and trend.cpp
+//          write, and every day figure (day_figures.h); analyse_for_rating: the DJIA
+//          pass without the chart copies and bands, the base series and the trend
+//          classification, and the day figures they read.
 // First valid window slot: 0 (180 days warm the averages up before it); the bands from
 //          slot 20, the first day shown.
 // Fixed weights: 0.18, 0.0725 and 0.04 ("18% Avg", "07% Avg", "04% Avg"); the band is

@@ -5,6 +5,7 @@
 // Writes:  classify_trend: di_diff, adx_fixed, adx_slope5, trend_state (window slots 0
 //          to 165; the slope is 0 below slot 10).
 //          compute_dmi mode 1: adx_n, adxr_n; mode 0: dm_index (window slots 20 to 165).
+//          Either on its own: the day figures up_move, down_move, true_range.
 // First valid window slot: 0 for the fixed version (its averages start at history
 //          slot 1); 20 for the user-constant version.
 // Fixed weights: the fixed version smooths the true range and the directional
