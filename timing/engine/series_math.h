@@ -171,19 +171,44 @@ inline void money_flow_indexes(const DayFigures& f, int first, int span, WindowS
     }
 }
 
+// Whether any of the count values from `from` on is above v (above: true) or below it;
+// four at a time and without a branch on the values, which go either way from day to day.
+template <bool above>
+inline bool any_beyond(const float* from, int count, float v) {
+    SingleQuad found{};
+    const SingleQuad level{v, v, v, v};
+    int m = 0;
+    using Bits = int32_t __attribute__((vector_size(16)));
+    for (; m + 4 <= count; m += 4) {
+        const SingleQuad x = load_quad(from + m);
+        const Bits beyond = above ? x > level : x < level;
+        Bits bits;
+        std::memcpy(&bits, &found, sizeof bits);
+        bits |= beyond;
+        std::memcpy(&found, &bits, sizeof found);
+    }
+    bool any = false;
+    for (; m < count; ++m) any = any || (above ? from[m] > v : from[m] < v);
+#if defined(__SSE2__)
+    return any || _mm_movemask_ps(reinterpret_cast<__m128>(found)) != 0;
+#else
+    Bits bits;
+    std::memcpy(&bits, &found, sizeof bits);
+    return any || (bits[0] | bits[1] | bits[2] | bits[3]) != 0;
+#endif
+}
+
 // 1 when none of s[k-1], s[k-2], ... s[k-n+1] (stopping at slot 0) is greater than
 // s[k]: ties count as highest.  k outside the series gives false.
 inline bool is_highest(std::span<const float> s, int n, int k) {
     if (k < 0 || k >= static_cast<int>(s.size())) return false;
-    for (int m = k - 1; m >= 0 && m > k - n; --m)
-        if (s[static_cast<size_t>(m)] > s[static_cast<size_t>(k)]) return false;
-    return true;
+    const int first = std::max(k - n + 1, 0);
+    return k <= first || !any_beyond<true>(s.data() + first, k - first, s[static_cast<size_t>(k)]);
 }
 
 // 1 when none of the same slots is smaller than s[k].
 inline bool is_lowest(std::span<const float> s, int n, int k) {
     if (k < 0 || k >= static_cast<int>(s.size())) return false;
-    for (int m = k - 1; m >= 0 && m > k - n; --m)
-        if (s[static_cast<size_t>(m)] < s[static_cast<size_t>(k)]) return false;
-    return true;
+    const int first = std::max(k - n + 1, 0);
+    return k <= first || !any_beyond<false>(s.data() + first, k - first, s[static_cast<size_t>(k)]);
 }
