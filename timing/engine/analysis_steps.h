@@ -51,6 +51,27 @@ inline void store_price_start(Workspace& ws, int j, float average, bool djia_pas
     }
 }
 
+// The walk over a close series' leading days without data (from slot 1): while it
+// lasts, a day takes the close of the day after it, so that averages start at the
+// first close; when no day has data it ends at the last slot, whose own close then
+// stands in for the next one.
+struct LeadingDays {
+    const HistorySeries& close;
+    bool leading = true;
+
+    // Whether day i is still a leading day without data, with the close that stands in.
+    bool stands_in(int i, float* next) {
+        if (!leading) return false;
+        const auto s = static_cast<size_t>(i);
+        if (close[s] > 0) {
+            leading = false;
+            return false;
+        }
+        *next = i + 1 < history_slots ? close[s + 1] : close[s];
+        return true;
+    }
+};
+
 // Two averages kept in single precision, one in each lane: each step makes lane k
 // to_single(wx[k] * x[k] + wv[k] * v[k]).
 struct AveragePair {
@@ -61,10 +82,8 @@ struct AveragePair {
 
 // The three averages of a price pass over close (slots 1 to 345), into ema18, ema7 and
 // ema4 (and in the DJIA pass their DJIA copies) of every window day with data, which
-// data[j] then marks.  Leading days without data take the close of the day after them,
-// so the averages start at the first close; when no day has data the walk ends at the
-// last slot, whose own close then stands in for the next one.  A later day without
-// data keeps the window values it had.
+// data[j] then marks; leading days without data (LeadingDays) store the start values.
+// A later day without data keeps the window values it had.
 struct PriceAverages {
     Workspace& ws;
     const HistorySeries& close;
@@ -72,7 +91,7 @@ struct PriceAverages {
     std::array<bool, window_slots>& data;
     AveragePair fast_middle;  // the 18 % and the 7.25 % average
     float ema4;
-    bool leading = true;
+    LeadingDays leading{close};
 
     PriceAverages(Workspace& w, const HistorySeries& c, bool djia, std::array<bool, window_slots>& d)
         : ws(w), close(c), djia_pass(djia), data(d),
@@ -84,17 +103,13 @@ struct PriceAverages {
     void day(int i) {
         if (i < 1) return;
         const auto s = static_cast<size_t>(i);
-        const float c = close[s];
-        if (leading) {
-            if (!(c > 0)) {
-                const float next = i + 1 < history_slots ? close[s + 1] : c;
-                fast_middle.v = SinglePair{next, next};
-                ema4 = next;
-                if (i >= window_offset) store_price_start(ws, i - window_offset, next, djia_pass);
-                return;
-            }
-            leading = false;
+        if (float next; leading.stands_in(i, &next)) {
+            fast_middle.v = SinglePair{next, next};
+            ema4 = next;
+            if (i >= window_offset) store_price_start(ws, i - window_offset, next, djia_pass);
+            return;
         }
+        const float c = close[s];
         if (!(c > 0)) return;
         const double x = c;
         fast_middle.v = fast_middle.next(pair_of(x));

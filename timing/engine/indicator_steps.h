@@ -21,15 +21,15 @@ enum class SlotState : int8_t { untouched, zero, value };
 
 // -- Phase -------------------------------------------------------------------------
 // The two averages of the DJIA close behind "Phase" (slots 1 to 345), like a price
-// pass: leading days without data take the close of the day after them (and show 0),
-// a later day without data is passed over.  Their values of the shown days go to
+// pass: leading days without data (LeadingDays) show 0, a later day without data is
+// passed over.  Their values of the shown days go to
 // e1 and e2, which finish_phase divides.
 struct PhaseAverages {
     const HistorySeries& close;
     std::array<SlotState, window_slots>& state;
     std::array<SinglePair, window_slots>& averages;
     AveragePair pair;
-    bool leading = true;
+    LeadingDays leading{close};
 
     PhaseAverages(const Workspace& ws, const IndicatorConstants& k, std::array<SlotState, window_slots>& st,
                   std::array<SinglePair, window_slots>& av);
@@ -37,16 +37,12 @@ struct PhaseAverages {
     void day(int i) {
         if (i < 1) return;
         const auto s = static_cast<size_t>(i);
-        const float c = close[s];
-        if (leading) {
-            if (!(c > 0)) {
-                const float next = i + 1 < history_slots ? close[s + 1] : c;
-                pair.v = SinglePair{next, next};
-                if (i >= first_output_slot) state[s - window_offset] = SlotState::zero;
-                return;
-            }
-            leading = false;
+        if (float next; leading.stands_in(i, &next)) {
+            pair.v = SinglePair{next, next};
+            if (i >= first_output_slot) state[s - window_offset] = SlotState::zero;
+            return;
         }
+        const float c = close[s];
         if (!(c > 0)) return;
         pair.v = pair.next(pair_of(c));
         if (i < first_output_slot) return;

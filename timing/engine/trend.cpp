@@ -73,27 +73,48 @@ int trend_class(float d, float a, float adx_slope5, float adx_slope10, float di_
     return class_table[class_key(d, a, adx_slope5, adx_slope10, di_slope5)];
 }
 
+namespace {
+
+// +DI and -DI of slots s and s + 1 from the smoothed movements and true range (both 0
+// while the range is 0), and their directional index |+DI - -DI| / (+DI + -DI) x 100
+// where the two do not add to 0 (index_defined).
+struct DirectionalPair {
+    SinglePair plus, minus;
+    Pair index;
+    PairMask index_defined;
+};
+
+DirectionalPair directional_pair(const std::array<float, history_slots>& range,
+                                 const std::array<SinglePair, history_slots>& movements, size_t s) {
+    const Pair t = load_pair(&range[s]);
+    const PairMask any_range = t != 0;
+    const Pair divisor = pick(any_range, t, pair_of(1));
+    const Pair up{movements[s][0], movements[s + 1][0]};
+    const Pair down{movements[s][1], movements[s + 1][1]};
+    DirectionalPair d;
+    d.plus = pick(any_range, to_singles(up / divisor * 100.0), SinglePair{});
+    d.minus = pick(any_range, to_singles(down / divisor * 100.0), SinglePair{});
+    const Pair plus = __builtin_convertvector(d.plus, Pair);
+    const Pair minus = __builtin_convertvector(d.minus, Pair);
+    const Pair sum = plus + minus;
+    d.index_defined = sum != 0;
+    d.index = magnitude(plus - minus) / pick(d.index_defined, sum, pair_of(1)) * 100.0;
+    return d;
+}
+
+}  // namespace
+
 void directional_indexes(Workspace& ws, const std::array<float, history_slots>& range,
                          const std::array<SinglePair, history_slots>& movements, std::array<float, history_slots>& dx,
                          std::array<bool, history_slots>& has_dx) {
     std::array<float, history_slots> plus{}, minus{};
     for (size_t s = 0; s < history_slots; s += 2) {  // slot 0 holds zeros and is not read
-        const Pair t = load_pair(&range[s]);
-        const PairMask any_range = t != 0;
-        const Pair divisor = pick(any_range, t, pair_of(1));
-        const Pair up{movements[s][0], movements[s + 1][0]};
-        const Pair down{movements[s][1], movements[s + 1][1]};
-        const SinglePair pl = pick(any_range, to_singles(up / divisor * 100.0), SinglePair{});
-        const SinglePair mi = pick(any_range, to_singles(down / divisor * 100.0), SinglePair{});
-        const Pair plus_d = __builtin_convertvector(pl, Pair);
-        const Pair minus_d = __builtin_convertvector(mi, Pair);
-        const Pair sum = plus_d + minus_d;
-        const PairMask any_sum = sum != 0;
-        store_pair(&plus[s], pl);
-        store_pair(&minus[s], mi);
-        store_pair(&dx[s], magnitude(plus_d - minus_d) / pick(any_sum, sum, pair_of(1)) * 100.0);
-        has_dx[s] = any_sum[0] != 0;
-        has_dx[s + 1] = any_sum[1] != 0;
+        const DirectionalPair d = directional_pair(range, movements, s);
+        store_pair(&plus[s], d.plus);
+        store_pair(&minus[s], d.minus);
+        store_pair(&dx[s], d.index);
+        has_dx[s] = d.index_defined[0] != 0;
+        has_dx[s + 1] = d.index_defined[1] != 0;
     }
     for (size_t w = 0; w < window_slots; ++w)
         ws.di_diff[w] = to_single(static_cast<double>(plus[w + window_offset]) - minus[w + window_offset]);
@@ -132,21 +153,11 @@ void dmi_indexes(Workspace& ws, int n, const std::array<float, history_slots>& r
                  std::array<float, history_slots>* dx) {
     // Two days at a time from the pair holding slot n; a slot before n holds zeros.
     for (auto s = static_cast<size_t>(n) & ~size_t{1}; s < history_slots; s += 2) {
-        const Pair t = load_pair(&range[s]);
-        const PairMask any_range = t != 0;
-        const Pair divisor = pick(any_range, t, pair_of(1));
-        const Pair up{movements[s][0], movements[s + 1][0]};
-        const Pair down{movements[s][1], movements[s + 1][1]};
-        const SinglePair pl = pick(any_range, to_singles(up / divisor * 100.0), SinglePair{});
-        const SinglePair mi = pick(any_range, to_singles(down / divisor * 100.0), SinglePair{});
-        const Pair plus = __builtin_convertvector(pl, Pair);
-        const Pair minus = __builtin_convertvector(mi, Pair);
-        if (write_dm_index && s >= first_output_slot) store_pair(&ws.dm_index[s - window_offset], plus - minus);
-        if (dx == nullptr) continue;
-        const Pair sum = plus + minus;
-        const PairMask any_sum = sum != 0;
-        const SinglePair x = to_singles(magnitude(plus - minus) / pick(any_sum, sum, pair_of(1)) * 100.0);
-        store_pair(&(*dx)[s], pick(any_sum, x, SinglePair{}));
+        const DirectionalPair d = directional_pair(range, movements, s);
+        if (write_dm_index && s >= first_output_slot)
+            store_pair(&ws.dm_index[s - window_offset],
+                       __builtin_convertvector(d.plus, Pair) - __builtin_convertvector(d.minus, Pair));
+        if (dx != nullptr) store_pair(&(*dx)[s], pick(d.index_defined, to_singles(d.index), SinglePair{}));
     }
 }
 
