@@ -103,9 +103,8 @@ bool open_rated_history(const AnalysisOptions& options, AnalysisInputs* in, Hist
     return true;
 }
 
-void rate_window_end(Workspace& ws, const IndicatorConstants& constants, int index, DayRating* rating) {
-    analyse_period(ws, index);
-    compute_indicators(ws, constants, index);
+void rate_window_end(Workspace& ws, DayRating* rating) {
+    analyse_for_rating(ws, window_slots - 1);
     rate_day(ws, window_slots - 1, rating);
 }
 

@@ -64,9 +64,11 @@ bool open_rated_history(const AnalysisOptions& options, AnalysisInputs* inputs, 
                         std::string* error);
 
 // The rating of a loaded window's last day (window slot 165), as kel backtest and kel
-// tomorrow rate their end dates: the analysis of the charted index, the indicators with
-// the constants given, and rate_day.  The one place those two run the engine on a window.
-void rate_window_end(Workspace& ws, const IndicatorConstants& constants, int index, DayRating* rating);
+// tomorrow rate their end dates: the part of the analysis the rules read, and rate_day.
+// The rating is the one the whole analysis gives (analyse_for_rating's promise): no
+// rule reads the charted index's series or an indicator's constants.  The one place
+// those two run the engine on a window.
+void rate_window_end(Workspace& ws, DayRating* rating);
 
 // The whole analysis.  false with error set when the folder or the parameter file
 // cannot be used; a load that gives a negative result is no error here (its result is

@@ -44,10 +44,9 @@ std::vector<DataDay> data_days(const HistoryDays& h, int index) {
 
 // One worker: takes end dates of run->days (whose dates are set) a chunk at a time and
 // rates each into its record.  It works only on what it is given: the decoded history
-// and the constants (read by every worker), its own workspace, and the days it takes
-// (each taken by one worker).
-void backtest_worker(const HistoryDays& h, const IndicatorConstants& k, int index, BacktestRun* run,
-                     std::atomic<long>* next, std::atomic<long>* done) {
+// (read by every worker), its own workspace, and the days it takes (each taken by one
+// worker).
+void backtest_worker(const HistoryDays& h, BacktestRun* run, std::atomic<long>* next, std::atomic<long>* done) {
     auto ws = std::make_unique<Workspace>();
     const long total = static_cast<long>(run->days.size());
     for (;;) {
@@ -60,7 +59,7 @@ void backtest_worker(const HistoryDays& h, const IndicatorConstants& k, int inde
             // cannot be refused.
             if (load_history_days(*ws, h, history_slots, day.date, analysis_chart_unit) != load_ok) continue;
             DayRating rating;
-            rate_window_end(*ws, k, index, &rating);
+            rate_window_end(*ws, &rating);
             day.up = rating.up;
             day.down = rating.down;
             for (int16_t message : rating.fired)
@@ -227,7 +226,7 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     const long total = static_cast<long>(run->days.size());
     const int jobs = std::clamp(options.jobs, 1, 1024);
     run_workers(
-        jobs, [&] { backtest_worker(h, in.constants, options.index, run, &next, &done); },
+        jobs, [&] { backtest_worker(h, run, &next, &done); },
         [&] {
             if (progress) progress(done.load(), total);
         },

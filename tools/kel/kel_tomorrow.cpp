@@ -148,7 +148,7 @@ DayRecord cell_record(const StoredDay& day) {
 
 // One worker: rates cells taken one at a time from next, each in the worker's own copy
 // of the days up to the end date with the cell's day after them, in tomorrow's place.
-void tomorrow_worker(const HistoryDays& up_to_end, const AnalysisInputs& in, const std::vector<StoredDay>* days,
+void tomorrow_worker(const HistoryDays& up_to_end, const std::vector<StoredDay>* days,
                      TomorrowGrid* grid, std::atomic<size_t>* next) {
     HistoryDays history = up_to_end;
     history.last_date = std::max(history.last_date, grid->date);
@@ -162,7 +162,7 @@ void tomorrow_worker(const HistoryDays& up_to_end, const AnalysisInputs& in, con
         // The history has data up to the end date, before tomorrow: the load cannot be refused.
         if (load_history_days(*ws, history, history_slots, grid->date, analysis_chart_unit) != load_ok) continue;
         DayRating rating;
-        rate_window_end(*ws, in.constants, grid->index, &rating);
+        rate_window_end(*ws, &rating);
         cell.up = shown_percent(rating.up);
         cell.down = shown_percent(rating.down);
         for (const int16_t message : rating.fired)
@@ -407,7 +407,7 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     grid->cells.resize(days.size());
     std::atomic<size_t> next{0};
     const int jobs = std::clamp(options.jobs, 1, static_cast<int>(days.size()));
-    run_workers(jobs, [&] { tomorrow_worker(up_to_end, in, &days, grid, &next); });
+    run_workers(jobs, [&] { tomorrow_worker(up_to_end, &days, grid, &next); });
 
     grid->rules = changing_rules(*grid);
     grid->sentences = {side_sentence(*grid, 0), side_sentence(*grid, 1)};
