@@ -1,11 +1,10 @@
 #!/bin/sh
 # Counts the product's mutable state with static storage, per folder, from the object
 # files of a build (default: build): every object in .data, .bss or their thread-local
-# forms, leaving out the compiler's and the library's own (exception personality references,
-# the guards
-# of function-local statics, iostream's start-up object).  Then the mutable variables that
-# headers declare extern.
-# The tests, benchmarks and fuzz harnesses are not the product and are left out.
+# forms, leaving out what the compiler and the standard library make (exception
+# personality references, the guards of function-local statics, iostream's start-up
+# object).  Then the mutable variables that headers declare extern.  The tests,
+# benchmarks and fuzz harnesses are not the product and are left out.
 #   scripts/count-state.sh [BUILD_DIR] [--list]
 set -eu
 cd "$(dirname "$0")/.."
