@@ -7,8 +7,8 @@
 // ending the program on the spot.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -16,39 +16,50 @@
 #include <vector>
 
 // Runs work() on up to jobs threads; while any runs, the calling thread calls tick()
-// every tick_every (a progress line, say).
+// every tick_every (a progress line, say).  It returns as soon as the last worker has
+// ended, not at the next tick.
 template <typename Work, typename Tick>
 void run_workers(int jobs, const Work& work, const Tick& tick, std::chrono::milliseconds tick_every) {
     std::exception_ptr failure;
-    std::mutex failure_lock;
-    std::atomic<int> running{0};
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
     const auto guarded = [&] {
         try {
             work();
         } catch (...) {
-            const std::lock_guard<std::mutex> hold(failure_lock);
+            const std::lock_guard<std::mutex> hold(lock);
             if (!failure) failure = std::current_exception();
         }
-        running.fetch_sub(1);
+        const std::lock_guard<std::mutex> hold(lock);
+        if (--running == 0) ended.notify_all();
     };
     std::vector<std::thread> workers;
     workers.reserve(static_cast<size_t>(jobs > 0 ? jobs : 1));
     for (int n = 0; n < jobs; ++n) {
-        running.fetch_add(1);
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            ++running;
+        }
         try {
             workers.emplace_back(guarded);
         } catch (const std::system_error&) {
-            running.fetch_sub(1);
+            const std::lock_guard<std::mutex> hold(lock);
+            --running;
             break;
         }
     }
     if (workers.empty()) {
-        running.fetch_add(1);
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            ++running;
+        }
         guarded();
     }
-    while (running.load() > 0) {
+    for (;;) {
         tick();
-        std::this_thread::sleep_for(tick_every);
+        std::unique_lock<std::mutex> hold(lock);
+        if (ended.wait_for(hold, tick_every, [&] { return running == 0; })) break;
     }
     for (std::thread& t : workers) t.join();
     if (failure) std::rethrow_exception(failure);
@@ -56,5 +67,5 @@ void run_workers(int jobs, const Work& work, const Tick& tick, std::chrono::mill
 
 template <typename Work>
 void run_workers(int jobs, const Work& work) {
-    run_workers(jobs, work, [] {}, std::chrono::milliseconds(5));
+    run_workers(jobs, work, [] {}, std::chrono::milliseconds(100));
 }
