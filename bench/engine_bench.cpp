@@ -1,16 +1,24 @@
 // The timing engine on a plausible 346-day period: the analysis of a load, every
-// indicator of both views, and the rating of the 146 days the screen shows.
+// indicator of both views, and the rating of the 146 days the screen shows.  The same
+// on a new window every call, each call taking the next of 29 disjoint 346-day windows
+// of a forty-year synthetic history, as the peer libraries' "new window each call" case
+// does: a fixed period lets the branch predictor learn its up and down days.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "bench/bench_history.h"
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/indicators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
+#include "timing/history_loader.h"
 #include "timing/series/workspace.h"
+#include "tools/kel/kel_analyse.h"
+#include "tools/kel/kel_history.h"
 
 namespace {
 
@@ -114,6 +122,86 @@ void BM_AnalyseComputeAndRateAll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AnalyseComputeAndRateAll);
+
+// 29 loaded windows of 346 days, one after another in a synthetic history of forty
+// years (01/02/1984 to 12/31/2024), each as the backtest loads it.
+class NewWindows {
+public:
+    static constexpr size_t count = 29;
+    NewWindows() {
+        const BenchHistory history("qor-bench-windows", 1463, 16436, 1462);
+        HistoryImageFile image;
+        std::string error;
+        if (!read_history_image(history.folder, &image, &error)) std::abort();
+        const HistoryBlocks blocks{image.first_date, image.last_date, image.blocks};
+        for (size_t n = 0; n < count; ++n) {
+            const size_t last_day = history_slots - 1 + n * history_slots;
+            if (last_day >= history.days.size()) std::abort();
+            windows_.push_back(std::make_unique<Workspace>());
+            if (load_history_blocks(*windows_.back(), blocks, HolidayTable{}, history_slots,
+                                    history.days[last_day].first, analysis_chart_unit) != load_ok)
+                std::abort();
+        }
+    }
+    // The next window, round and round.
+    Workspace& next() {
+        Workspace& ws = *windows_[next_];
+        next_ = (next_ + 1) % count;
+        return ws;
+    }
+
+private:
+    std::vector<std::unique_ptr<Workspace>> windows_;
+    size_t next_ = 0;
+};
+
+NewWindows& new_windows() {
+    static NewWindows windows;
+    return windows;
+}
+
+// The analysis and every series of both views on a new window each call: the figure
+// to set beside the peer libraries' full set on a new window.
+void BM_AnalyseAllSeriesNewWindow(benchmark::State& state) {
+    NewWindows& windows = new_windows();
+    const IndicatorConstants k;
+    for (auto _ : state) {
+        Workspace& ws = windows.next();
+        analyse_period(ws, djia_index);
+        compute_indicators(ws, k, djia_index);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_AnalyseAllSeriesNewWindow);
+
+// What the backtest does with a window it has loaded: the analysis and every series,
+// and the rating of the end date.
+void BM_AnalyseAllAndRateEndNewWindow(benchmark::State& state) {
+    NewWindows& windows = new_windows();
+    const IndicatorConstants k;
+    DayRating rating;
+    for (auto _ : state) {
+        Workspace& ws = windows.next();
+        analyse_period(ws, djia_index);
+        compute_indicators(ws, k, djia_index);
+        rate_day(ws, window_slots - 1, &rating);
+        benchmark::DoNotOptimize(rating);
+    }
+}
+BENCHMARK(BM_AnalyseAllAndRateEndNewWindow);
+
+// The same with only the analysis the rating reads: what a backtest needs per window.
+void BM_AnalyseForRatingNewWindow(benchmark::State& state) {
+    NewWindows& windows = new_windows();
+    DayRating rating;
+    for (auto _ : state) {
+        Workspace& ws = windows.next();
+        analyse_for_rating(ws, window_slots - 1);
+        rate_day(ws, window_slots - 1, &rating);
+        benchmark::DoNotOptimize(rating);
+    }
+}
+BENCHMARK(BM_AnalyseForRatingNewWindow);
 
 }  // namespace
 

@@ -96,10 +96,11 @@ const BenchHistory& quiet_folder() {
 }
 
 constexpr KeyEvent left{75, 1}, right{77, 1}, up{72, 1}, down{80, 1}, ctrl_right{116, 1};
-constexpr KeyEvent enter{13, 0}, plus{43, 0}, key_l{'L', 0}, key_r{'R', 0};
+constexpr KeyEvent enter{13, 0}, plus{43, 0}, key_l{'L', 0}, key_r{'R', 0}, digit3{'3', 0}, digit9{'9', 0};
 
 void BM_KeyLeft(benchmark::State& s) { replay_keys(s, demo_folder(), {}, {left}, 200); }
 void BM_KeyRight(benchmark::State& s) { replay_keys(s, demo_folder(), {}, {right}, 200); }
+void BM_KeyDigits(benchmark::State& s) { replay_keys(s, demo_folder(), {}, {digit3, digit9}, 100); }
 void BM_KeyUp(benchmark::State& s) { replay_keys(s, demo_folder(), {}, {up}, 96); }
 void BM_KeyDown(benchmark::State& s) { replay_keys(s, demo_folder(), {}, {down}, 96); }
 void BM_KeyEnter(benchmark::State& s) { replay_keys(s, demo_folder(), {}, {enter}, 100); }
@@ -110,6 +111,7 @@ void BM_KeyLoadsLR(benchmark::State& s) { replay_keys(s, demo_folder(), {}, {key
 
 BENCHMARK(BM_KeyLeft)->Iterations(3);
 BENCHMARK(BM_KeyRight)->Iterations(3);
+BENCHMARK(BM_KeyDigits)->Iterations(3);
 BENCHMARK(BM_KeyUp)->Iterations(3);
 BENCHMARK(BM_KeyDown)->Iterations(3);
 BENCHMARK(BM_KeyEnter)->Iterations(3);

@@ -1,5 +1,7 @@
 #include "common/program_settings.h"
 
+#include "common/command_line.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -27,6 +29,8 @@ bool take_start_arguments(int argc, const char* const* argv) {
     // Only the menu program starts the programs, always with seven arguments.
     if (argc < 8 || argv[1][0] != 'S') {
         std::printf("Please type DODI <CR> to Start QOR Brasquillion\n");
+        std::fflush(stdout);
+        print_start_hint();
         return false;
     }
     ProgramState& p = program();

@@ -56,5 +56,6 @@ int decimal_value(const char* text);
 
 // The menu program's seven arguments (start code "S", end date, a third, the function or
 // job, text mode, board code, colour flag) into the program's state.  false, after
-// printing the refusal line, for any other start.
+// printing the refusal line (and on standard error the line that points to the
+// launcher), for any other start.
 bool take_start_arguments(int argc, const char* const* argv);

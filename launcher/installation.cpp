@@ -1,6 +1,7 @@
 #include "launcher/installation.h"
 
 #include "common/host/settings.h"
+#include "launcher/user_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +58,7 @@ int enter_installation(const std::string& program_dir, std::string* why) {
                    program_dir + ".";
             return -1;
         }
+        if (claim_user_folder(folder, why) < 0) return -1;
         fs::create_directories(dir / "QOR" / "DATA", ec);
         if (ec) {
             *why = "The installation folder " + folder + " cannot be made: " + ec.message() + ".";

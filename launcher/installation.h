@@ -1,7 +1,8 @@
 // The installation a start runs in.  A working directory that holds the message files
 // (ZADERE1.DAZ, KEL.MSG, QORLIB.MSG) is an installation, and the system starts there.
 // Otherwise the user's installation folder is taken: qor under $XDG_DATA_HOME (default
-// ~/.local/share).  The first start makes it, with the message files (from
+// ~/.local/share).  The first start makes it (or refuses a folder there that is a link,
+// another user's or writable by others: user_folder.h), with the message files (from
 // share/qor beside the programs' folder, or the programs' folder itself) and an empty
 // data folder QOR/DATA; the menu program then runs the initialisation there.  That
 // folder is drive C (QOR_DRIVE_C) unless the user has set QOR_DRIVE_C or

@@ -1,5 +1,6 @@
 #include "launcher/launcher_main.h"
 
+#include "common/command_line.h"
 #include "common/graphics/modes.h"
 #include "common/host/host.h"
 #include "common/host/programs.h"
@@ -9,6 +10,30 @@
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+constexpr ProgramHelp launcher_help{"launcher",
+    "launcher: starts the QOR market timing advisor.  It finds the display,\n"
+    "prepares the screen and hands over to the menu program, from which every\n"
+    "function starts: the market timing screen, the chart printout, data\n"
+    "maintenance, the system parameters, the exchange holidays and the screen\n"
+    "colours.\n"
+    "\n"
+    "  launcher [LOGO MODE]\n"
+    "\n"
+    "  LOGO MODE  a logo is shown in graphics mode MODE (LOGO in capitals): that\n"
+    "             mode is set again and handed on\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "It starts in the working directory when that holds the message files\n"
+    "ZADERE1.DAZ, KEL.MSG and QORLIB.MSG, else in the user's installation folder\n"
+    "qor under $XDG_DATA_HOME (~/.local/share), which the first start makes.  The\n"
+    "chart is drawn in a window where a desktop is reachable, or in a terminal\n"
+    "that draws sixel images.\n"};
+
+}  // namespace
 
 int logo_mode_of(int argc, const char* const* argv) {
     if (argc >= 3 && std::strcmp(argv[1], "LOGO") == 0) return decimal_value(argv[2]);
@@ -42,6 +67,7 @@ void prepare_screen(LauncherDisplay& display, int logo_mode) {
 }
 
 int launcher_main(int argc, const char* const* argv, const std::string& program_dir, bool terminal_colours) {
+    if (answer_command_line(argc, argv, launcher_help)) return 0;
     const int logo = logo_mode_of(argc, argv);
     std::string why;
     LauncherDisplay display;

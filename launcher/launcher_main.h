@@ -24,7 +24,8 @@ int logo_mode_of(int argc, const char* const* argv);
 // The menu program's argument list for the display facts found.
 std::vector<std::string> menu_arguments(const LauncherDisplay& display, int logo_mode);
 // Detects the display, prepares the screen and hands over to the menu program in
-// program_dir; returns (255) only when the menu program cannot be started.
+// program_dir; returns (255) only when the menu program cannot be started.  --help and
+// --version are answered on standard output instead (status 0).
 int launcher_main(int argc, const char* const* argv, const std::string& program_dir, bool terminal_colours);
 // Prepares the screen for the facts found: clears a text mode to white on black, or
 // sets the logo's mode (without a logo, mode 2, which display.facts then holds).

@@ -1,5 +1,6 @@
 // launcher: the program with which the system is started.
 #include "common/host/all_backends.h"
+#include "common/host/guarded_main.h"
 #include "common/host/host.h"
 #include "common/host/programs.h"
 #include "launcher/launcher_main.h"
@@ -24,6 +25,8 @@ bool terminal_shows_colours() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    install_backends();
-    host_exit(launcher_main(argc, argv, host_program_folder(), terminal_shows_colours()));
+    host_exit(guarded_main("launcher", [](int count, char** args) {
+        install_backends();
+        return launcher_main(count, args, host_program_folder(), terminal_shows_colours());
+    }, argc, argv));
 }

@@ -6,7 +6,7 @@ set -eu
 packages="g++ cmake ninja-build pkg-config libsdl2-dev libncurses-dev libpng-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
 xvfb xauth xdotool x11-apps imagemagick tmux
-libcairo2-dev libfontconfig-dev libsixel-dev fonts-dejavu-core libxml2-dev"
+libcairo2-dev libfontconfig-dev libsixel-dev fonts-dejavu-core libxml2-dev xdg-user-dirs"
 
 missing=""
 for p in $packages; do

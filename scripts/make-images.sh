@@ -40,7 +40,8 @@ QOR_KEYS='Left 9 9 9 9 9 9 9 9 9 9 9 9 Down Down Down Down Down @snap:screen Esc
 cp "$work/snap/screen.png" "$out/market-timing-screen.png"
 
 # The printout on a LaserJet: the printer type typed on the system parameter screen, as
-# a user would, then function 3 into a file and prnview's picture of it.
+# a user would, then function 3 into a file (a key leaves its report of where the
+# stream went) and prnview's picture of it.
 QOR_KEYS='Down Down HPL Esc' "$bin/setup" S "$today" 1 1 3 5 1 </dev/null >/dev/null
-QOR_LPT1="$work/chart.prn" "$bin/timing" S "$today" 0 3 3 5 1 </dev/null >/dev/null
+QOR_KEYS='Esc' QOR_LPT1="$work/chart.prn" "$bin/timing" S "$today" 0 3 3 5 1 </dev/null >/dev/null
 "$bin/prnview" "$work/chart.prn" -o "$out/chart-printout.png"

@@ -307,7 +307,6 @@ void draw_palette() {
 // [SECTION] Steps
 
 void select_element(int* index, int last) {
-    flush_keys();
     for (;;) {
         int code = 0;
         const int extended = read_key(&code);
@@ -346,7 +345,6 @@ int pick_colour(uint16_t* fg, uint16_t* bg, bool fixed) {
     frame(bottom, right, 188);
     if (fixed) hint(22, 3, "Background color can not be changed.");
 
-    flush_keys();
     int result = -1;
     while (result < 0) {
         int code = 0;

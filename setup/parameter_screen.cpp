@@ -24,11 +24,12 @@ struct ParameterField {
 };
 
 // The data path takes the file's fourteen characters, so a path the file holds is
-// never cut short by a save from this screen.
+// never cut short by a save from this screen; its prompt names the folder it stands for
+// on this computer.
 constexpr ParameterField parameter_fields[parameter_field_count] = {
     // label, {row, column, links up, right, down and left, required, length, type, help,
     //         choices, maximum, minimum, prompt, masked}
-    {"data path", {3, value_column, 0, 1, 1, 0, 1, 15, 'A', 8, "", "", "", "Enter path where data is located.  Press F1 for Help."}},
+    {"data path", {3, value_column, 0, 1, 1, 0, 1, 15, 'A', 8, "", "", "", "Enter path where data is located.  Press F1 for Help.", 0, 1}},
     {"graphics board type", {4, value_column, 0, 2, 2, 0, 0, 4, 'U', 4, "", "", "", "Enter code for your graphics board.  Press F1 for details."}},
     {"printer type", {5, value_column, 1, 3, 3, 1, 0, 4, 'U', 9, "", "", "", "Enter code for your printer.  Press F1 for details."}},
     {"communications port", {9, value_column, 2, 4, 4, 2, 0, 5, 'U', 5, "", "", "", "Enter COM1 or COM2 for your communication port."}},
@@ -107,7 +108,8 @@ void show_parameter_values(const ParameterStrings& strings) {
     }
 }
 
-void edit_system_parameters() {
+void edit_system_parameters(bool made_now) {
+    if (!take_parameter_lock(FileWriter::parameter_screen)) return;
     if (program().help_file_name != "QORLIB.MSG") use_library_help();
     field_def fields[parameter_field_count];
     build_parameter_fields(fields);
@@ -142,7 +144,9 @@ void edit_system_parameters() {
 
         const int message = refusal(k, value);
         if (message != 0) {
-            show_help(message);
+            // A data path that names no folder: which folder that is here, under the window.
+            if (k == 0) show_help_noted(message, location_note(value.c_str()));
+            else show_help(message);
             if (k != 2) continue;  // the same field again
             // An unknown printer is taken as "another printer".
             value = "OTH";
@@ -155,12 +159,15 @@ void edit_system_parameters() {
         k = next_field(k, key, extended, f, last_shown, &finished);
     }
 
-    // The texts as edited, with the program's colours and holidays, into the block read.
+    // The texts as edited into the file as it is now: its colours and holidays stay.
     SystemParameters& p = program().parameters;
     set_parameter_strings(p, strings);
-    p.init_mark = init_mark_value;
-    encode_parameters(p, block);
-    (void)save_or_report(block);
+    Block now = current_parameter_block(block);
+    SystemParameters saved = decode_parameters(now);
+    set_parameter_strings(saved, strings);
+    saved.init_mark = init_mark_value;
+    encode_parameters(saved, now);
+    (void)save_or_report(now, made_now ? "it keeps the defaults just made" : "nothing was saved");
     restore_module_help();
     free_field_buffers(fields, parameter_field_count);
 }

@@ -17,5 +17,7 @@ void build_parameter_fields(field_def* fields);
 void draw_parameter_screen();
 // Strings 1 to 11 in their fields, the passwords masked.
 void show_parameter_values(const ParameterStrings& strings);
-// The whole screen, from reading the file to saving it.
-void edit_system_parameters();
+// The whole screen, from reading the file to saving it, with the file's write lock for
+// its session (a screen refused by another writer ends at once).  made_now: the
+// initialisation has just written the file, so a save that fails leaves its defaults.
+void edit_system_parameters(bool made_now = false);

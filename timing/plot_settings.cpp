@@ -2,9 +2,8 @@
 
 #include "common/files/block_file.h"
 #include "common/host/dos_files.h"
+#include "common/host/file_locks.h"
 
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -59,26 +58,32 @@ int load_plot_settings(const std::string& data_path, IndicatorConstants& k) {
     return replaced;
 }
 
-int save_plot_settings(const std::string& data_path, const IndicatorConstants& k) {
+int save_plot_settings(const std::string& data_path, const IndicatorConstants& k, std::string* why) {
     const std::string path = plot_settings_path(data_path);
-    // The file is written anew and put in place whole, so that a save cut short leaves
-    // the constants as they were.  What an existing file holds after its first block
-    // stays, as a save into the file in place would have left it.
-    std::vector<uint8_t> bytes(block_bytes, 0);
-    const int old = dos_open(path.c_str(), dos_read_only);
-    if (old >= 0) {
-        const long size = dos_file_size(old);
-        if (size > block_bytes) {
-            bytes.resize(static_cast<size_t>(size));
-            if (dos_read_at(old, block_bytes, bytes.data() + block_bytes, size - block_bytes) != size - block_bytes) {
-                (void)dos_close(old);
-                return -1;
-            }
-        }
-        (void)dos_close(old);
+    std::string reason;
+    int result = 0;
+    // Another screen saving its constants at the same moment is waited for; the file is
+    // given back as soon as it is written.
+    LockHolder holder;
+    const int locked = host_lock_file(path.c_str(), FileWriter::timing_screen, &holder);
+    if (locked == lock_held) {
+        reason = std::string("KEL.PLT is being written by ") + file_writer_name(holder.writer) + " (process " +
+                 std::to_string(holder.pid) + ")";
+        result = -1;
+    } else if (locked == lock_read_only) {
+        reason = "KEL.PLT is read-only";
+        result = -1;
+    } else {
+        // Block 1 is written anew and put in place whole, so that a save cut short leaves
+        // the constants as they were; what a longer file holds after it stays, unread.
+        Block block{};
+        encode_plot_settings(k, block);
+        const int saved = dos_replace_start(path.c_str(), block.data(), block_bytes);
+        if (saved == dos_write_protected) reason = "KEL.PLT is read-only";
+        else if (saved != 0) reason = "KEL.PLT cannot be written";
+        result = saved == 0 ? 0 : -1;
+        host_unlock_file(path.c_str());
     }
-    Block block{};
-    encode_plot_settings(k, block);
-    std::copy(block.begin(), block.end(), bytes.begin());
-    return dos_replace_file(path.c_str(), bytes.data(), static_cast<long>(bytes.size())) == 0 ? 0 : -1;
+    if (why != nullptr) *why = reason;
+    return result;
 }

@@ -56,8 +56,14 @@ std::string plot_settings_path(const std::string& data_path);
 // was accepted).
 int load_plot_settings(const std::string& data_path, IndicatorConstants& k);
 
-// Writes the 21 constants as block 1 of the file, creating it when missing (with
-// ordinary permissions) and keeping what it holds beyond that block.  The file is
+// Writes the 21 constants as block 1 of the file, creating it when missing (as the
+// user's file mask allows) and keeping what it holds beyond that block.  The file is
 // replaced whole (a new file renamed over it, its permissions kept), so a save that is
-// cut short leaves the file as it was.  0, or -1 when it cannot be written.
-[[nodiscard]] int save_plot_settings(const std::string& data_path, const IndicatorConstants& k);
+// cut short leaves the file as it was; a file longer than its block, which the system
+// never makes, keeps the rest unread and has its block written in place in one write.
+// The save holds the file's write lock while it writes (waiting briefly for another
+// screen's save).  0, or -1 when the file was not written, with why (when given) saying
+// so in a few words naming the file: "KEL.PLT is read-only", "KEL.PLT cannot be
+// written", "KEL.PLT is being written by the market timing screen (process 1234)".
+[[nodiscard]] int save_plot_settings(const std::string& data_path, const IndicatorConstants& k,
+                                     std::string* why = nullptr);

@@ -117,8 +117,10 @@ void put_price24(std::span<uint8_t> buffer, int offset, float value) {
     else if (scaled >= 2147483647.0) n = std::numeric_limits<int32_t>::max();
     else if (scaled <= -2147483648.0) n = std::numeric_limits<int32_t>::min();
     else n = static_cast<int32_t>(scaled);
-    put_count24(buffer, offset, n);
+    put_price24_cents(buffer, offset, n);
 }
+
+void put_price24_cents(std::span<uint8_t> buffer, int offset, int32_t cents) { put_count24(buffer, offset, cents); }
 
 std::string get_text(std::span<const uint8_t> buffer, int offset, int width) {
     std::string out;

@@ -4,7 +4,7 @@
 //   encoding   bytes  values                         stored as
 //   word       2      0..65535 or -32768..32767      low byte first
 //   count24    3      0..16 777 215                  low byte first
-//   price24    3      0.00..167 772.15               hundredths, rounded half up, as count24
+//   price24    3      0.00..167 772.15               hundredths (cents), as count24
 //   text       n      NUL-padded, no NUL when full
 //
 // Message files also hold text chains: blocks that each begin with the word link of
@@ -46,7 +46,12 @@ void put_word(std::span<uint8_t> buffer, int offset, int16_t value);
 int32_t get_count24(std::span<const uint8_t> buffer, int offset);
 void put_count24(std::span<uint8_t> buffer, int offset, int32_t value);
 double get_price24(std::span<const uint8_t> buffer, int offset);
+// A price from a real: hundredths, rounded half up (a single-precision value is the
+// nearest float to its cents only up to 131072: above, floats lie 1/64 apart, so a price
+// kept as a text goes in through its cents below, never through a float).
 void put_price24(std::span<uint8_t> buffer, int offset, float value);
+// A price from its whole hundredths, stored as they are.
+void put_price24_cents(std::span<uint8_t> buffer, int offset, int32_t cents);
 // A fixed-width text field: up to width bytes, stopping at the first NUL.
 std::string get_text(std::span<const uint8_t> buffer, int offset, int width);
 // The text, then NULs up to the width (a text as long as the field has no NUL).

@@ -239,6 +239,22 @@ void encode_day(std::span<uint8_t> b, int at, const DayRecord& r) {
     }
 }
 
+int32_t slot_field(std::span<const uint8_t> slot, int field) {
+    if (field < 0 || field >= day_field_count) return 0;
+    const DayField& f = day_fields[static_cast<size_t>(field)];
+    return f.kind == DayFieldKind::count ? get_word(slot, f.offset) : get_count24(slot, f.offset);
+}
+
+void set_slot_field(std::span<uint8_t> slot, int field, int32_t value) {
+    if (field < 0 || field >= day_field_count) return;
+    const DayField& f = day_fields[static_cast<size_t>(field)];
+    switch (f.kind) {
+        case DayFieldKind::count: put_word(slot, f.offset, static_cast<int16_t>(value)); break;
+        case DayFieldKind::volume: put_count24(slot, f.offset, value); break;
+        case DayFieldKind::price: put_price24_cents(slot, f.offset, value); break;
+    }
+}
+
 int32_t history_slot_of(int16_t first_date, int16_t day) {
     return weekday_number(day) - weekday_number(first_date);
 }
@@ -315,24 +331,46 @@ int ensure_block(int handle, int block_number, Block& buffer, int16_t* block_cou
     return 0;
 }
 
-int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayRecord* record, int16_t* block_count) {
+namespace {
+
+// The cached block holding day d's slot, read as read_day reads it; the slot's offset in
+// *offset.  0, or read_day's negative results.
+int cache_day_block(int handle, int16_t first_date, int16_t day, int use_cache, int16_t* block_count, int* offset) {
     const int32_t slot = history_slot_of(first_date, day);
     if (slot < 1) return history_no_slot;  // the header's slot, or before it
-    int block_number = 0, offset = 0;
-    locate(slot, &block_number, &offset);
+    int block_number = 0;
+    locate(slot, &block_number, offset);
     if (block_number == 0) return history_no_slot;
 
     if (use_cache == 0 || state.cache.block_number != block_number || state.cache.handle != handle) {
         const int result = ensure_block(handle, block_number, state.cache.block, block_count);
         if (result < 0) {
             forget_cache();
-            *record = DayRecord{};
             return history_io_error;
         }
         state.cache.handle = handle;
         state.cache.block_number = block_number;
     }
+    return 0;
+}
+
+}  // namespace
+
+int read_day(int handle, int16_t first_date, int16_t day, int use_cache, DayRecord* record, int16_t* block_count) {
+    int offset = 0;
+    const int result = cache_day_block(handle, first_date, day, use_cache, block_count, &offset);
+    if (result == history_io_error) *record = DayRecord{};
+    if (result < 0) return result;
     *record = decode_day(state.cache.block, offset);
+    return 0;
+}
+
+int read_day_slot(int handle, int16_t first_date, int16_t day, DaySlot* slot, int16_t* block_count) {
+    int offset = 0;
+    const int result = cache_day_block(handle, first_date, day, 0, block_count, &offset);
+    if (result == history_io_error) slot->fill(0);
+    if (result < 0) return result;
+    std::copy_n(state.cache.block.begin() + offset, day_record_bytes, slot->begin());
     return 0;
 }
 
@@ -346,15 +384,21 @@ DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day) {
 }
 
 int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record) {
-    const int32_t slot = history_slot_of(first_date, day);
-    if (slot < 1) return history_no_slot;  // never the header
+    DaySlot slot{};
+    encode_day(slot, 0, record);
+    return write_day_slot(handle, first_date, day, slot);
+}
+
+int write_day_slot(int handle, int16_t first_date, int16_t day, const DaySlot& slot) {
+    const int32_t n = history_slot_of(first_date, day);
+    if (n < 1) return history_no_slot;  // never the header
     int block_number = 0, offset = 0;
-    locate(slot, &block_number, &offset);
+    locate(n, &block_number, &offset);
     if (block_number == 0) return history_no_slot;
 
     Block block{};
     (void)counted_read(handle, block_number, block);  // a missing block starts as zeros
-    encode_day(block, offset, record);
+    std::copy(slot.begin(), slot.end(), block.begin() + offset);
     if (!counted_write(handle, block_number, block)) return history_io_error;
     // A later cached read of this block sees what was written.
     if (state.cache.handle == handle && state.cache.block_number == block_number) state.cache.block = block;
@@ -415,6 +459,31 @@ int16_t find_data_end(int handle, int16_t first_date) {
 
 const std::string& history_open_problem() { return state.open_problem; }
 
+namespace {
+
+// A file shorter than the blocks its header counts was cut short (a copy broken off, a
+// disk that filled): what is missing cannot be told from days without data, so it is
+// not read as a history; nor is one whose dates are out of order or beyond what the
+// calendar's two-digit years reach (1970 to 2069).  True, with the reason kept for
+// history_open_problem, when the header is refused.
+bool refuse_header(const char* path, long size, int16_t first, int16_t last, int16_t count) {
+    char text[history_path_max + 160];
+    text[0] = '\0';
+    if (count > 0 && size >= 0 && size < static_cast<long>(count) * block_bytes) {
+        std::snprintf(text, sizeof text, "%s holds %ld bytes, but its header counts %d blocks (%ld bytes): it was cut short.",
+                      path, size, static_cast<int>(count), static_cast<long>(count) * block_bytes);
+    } else if (first < first_two_digit_day || last < first_two_digit_day) {
+        std::snprintf(text, sizeof text, "%s is no history this system can read: its header's dates lie before 1970.", path);
+    } else if (first > last) {
+        std::snprintf(text, sizeof text, "%s is no history this system can read: its first date is after its last date.",
+                      path);
+    }
+    state.open_problem = text;
+    return text[0] != '\0';
+}
+
+}  // namespace
+
 int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) {
     state.open_problem.clear();
     char path[history_path_max];
@@ -441,24 +510,8 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     int16_t count = get_word(header, history_block_count_offset);
     *first_date = first;
     *last_date = last;
-    // A file shorter than the blocks its header counts was cut short (a copy broken off,
-    // a disk that filled): what is missing cannot be told from days without data, so it
-    // is not read as a history; nor is one whose dates are out of order or beyond what the
-    // calendar's two-digit years reach (1970 to 2069).
-    const long size = file_bytes(handle);
-    char text[history_path_max + 160];
-    text[0] = '\0';
-    if (count > 0 && size >= 0 && size < static_cast<long>(count) * block_bytes) {
-        std::snprintf(text, sizeof text, "%s holds %ld bytes, but its header counts %d blocks (%ld bytes): it was cut short.",
-                      path, size, static_cast<int>(count), static_cast<long>(count) * block_bytes);
-    } else if (first < first_two_digit_day || last < first_two_digit_day) {
-        std::snprintf(text, sizeof text, "%s is no history this system can read: its header's dates lie before 1970.", path);
-    } else if (first > last) {
-        std::snprintf(text, sizeof text, "%s is no history this system can read: its first date is after its last date.",
-                      path);
-    }
-    if (text[0] != '\0') {
-        state.open_problem = text;
+    // A damaged header is refused (refuse_header says which).
+    if (refuse_header(path, file_bytes(handle), first, last, count)) {
         (void)dos_close(handle);
         if (handle == state.read_only_handle) state.read_only_handle = -1;
         return history_io_error;
@@ -482,4 +535,74 @@ int open_history(int16_t* first_date, int16_t* last_date, int16_t* block_count) 
     }
     *block_count = count;
     return handle;
+}
+
+int open_history_reader(HistoryReader* r) {
+    close_history_reader(r);
+    state.open_problem.clear();
+    char path[history_path_max];
+    history_path_into(path);
+    if (!host_path_into(path, r->host_path.data(), r->host_path.size())) return history_io_error;
+    const int handle = dos_open(r->host_path.data(), dos_read_only);
+    if (handle < 0) return history_io_error;
+    long size = -1;
+    Block header{};
+    ++state.stats.reader_transfers;
+    // Too short to hold a header: not a history file this system can use.
+    if (!dos_handle_identity(handle, &r->identity, &size) ||
+        dos_read_at(handle, 0, header.data(), day_record_bytes) != day_record_bytes) {
+        (void)dos_close(handle);
+        return history_io_error;
+    }
+    const int16_t first = get_signed_word(header, history_first_date_offset);
+    const int16_t last = get_signed_word(header, history_last_date_offset);
+    const int16_t count = get_word(header, history_block_count_offset);
+    if (refuse_header(path, size, first, last, count)) {
+        (void)dos_close(handle);
+        return history_io_error;
+    }
+    r->handle = handle;
+    r->first_date = first;
+    r->last_date = last;
+    r->block_count = count;
+    r->span_count = 0;
+    return 0;
+}
+
+void close_history_reader(HistoryReader* r) {
+    if (r->handle >= 0) (void)dos_close(r->handle);
+    r->handle = -1;
+    r->span_count = 0;
+}
+
+bool history_reader_current(const HistoryReader& r) {
+    DosFileIdentity now;
+    return r.handle >= 0 && host_path_identity(r.host_path.data(), &now) && now == r.identity;
+}
+
+void forget_history_span(HistoryReader* r) { r->span_count = 0; }
+
+static_assert(sizeof(HistoryReader::span) == static_cast<size_t>(history_span_blocks) * block_bytes,
+              "the span is one run of bytes, read in one transfer");
+
+const Block* history_reader_block(HistoryReader* r, int block_number) {
+    if (block_number < 1 || r->handle < 0) return nullptr;
+    if (block_number < r->span_first || block_number >= r->span_first + r->span_count) {
+        // The block and the ones before it, in one transfer; what lies past the file's
+        // end (a partly written last block's rest included) reads as zeros.
+        const int first = std::max(1, block_number - history_span_blocks + 1);
+        const int count = block_number - first + 1;
+        ++state.stats.reader_transfers;
+        const long got = dos_read_at(r->handle, static_cast<long>(first - 1) * block_bytes, r->span.data(),
+                                     static_cast<long>(count) * block_bytes);
+        if (got < 0) {
+            r->span_count = 0;
+            return nullptr;
+        }
+        auto* bytes = reinterpret_cast<uint8_t*>(r->span.data());
+        std::memset(bytes + got, 0, static_cast<size_t>(count) * block_bytes - static_cast<size_t>(got));
+        r->span_first = first;
+        r->span_count = count;
+    }
+    return &r->span[static_cast<size_t>(block_number - r->span_first)];
 }

@@ -49,10 +49,12 @@
 //
 // A block that the file holds is never overwritten with zeros: reading a day past the
 // end extends the file with zero blocks, and the header's block_count never falls
-// below the blocks the file holds.
+// below the blocks the file holds.  Only data maintenance reads days that way; the
+// screen and the printout read through a HistoryReader, which never writes.
 #pragma once
 
 #include "common/files/block_file.h"
+#include "common/host/dos_files.h"
 
 #include <array>
 #include <span>
@@ -147,6 +149,16 @@ void set_day_field(DayRecord& record, int field, double value);
 DayRecord decode_day(std::span<const uint8_t> block, int offset);
 void encode_day(std::span<uint8_t> block, int offset, const DayRecord& record);
 
+// A day's slot as the file holds it, for those that keep a day's figures exactly: a
+// price is its whole hundredths there, which a single-precision real holds exactly only
+// up to 131072.
+using DaySlot = std::array<uint8_t, day_record_bytes>;
+// Field k of a slot (its bytes from the slot's first on) in the units the file keeps:
+// counts as signed words, volumes as count24, prices in hundredths.  set_slot_field
+// stores the value as the field's encoding does (the caller keeps it within the limits).
+int32_t slot_field(std::span<const uint8_t> slot, int field);
+void set_slot_field(std::span<uint8_t> slot, int field, int32_t value);
+
 // Results.
 constexpr int history_io_error = -1;  // the file could not be opened, read or written
 constexpr int history_no_slot = -2;   // the date has no record slot (up to first_date)
@@ -188,6 +200,10 @@ const std::string& history_open_problem();
 // history_io_error when the write failed, or history_no_slot (nothing is written).
 [[nodiscard]] int write_day(int handle, int16_t first_date, int16_t day, const DayRecord& record);
 
+// The same two for a day's slot bytes: read_day with use_cache 0, and write_day.
+[[nodiscard]] int read_day_slot(int handle, int16_t first_date, int16_t day, DaySlot* slot, int16_t* block_count);
+[[nodiscard]] int write_day_slot(int handle, int16_t first_date, int16_t day, const DaySlot& slot);
+
 // Raises the header's last_date to day_last_used when that is later than last_date (the
 // value open_history gave), then closes the file.  0, or history_io_error when the
 // header could not be written or the file not closed.
@@ -222,9 +238,50 @@ struct HistoryBlocks {
 // image, reads as zeros (a day without data), as the file's own zero blocks would.
 DayRecord history_blocks_day(const HistoryBlocks& history, int16_t day);
 
-// Counts of block transfers made by this file's operations (benchmarks and tests).
+// A history that is only read, never written: the market timing screen and the chart
+// printout read the file this way, whatever period they show.
+//
+// open_history_reader opens the file for reading only and refuses what open_history
+// refuses (history_open_problem says why), but writes nothing: a block past the file's
+// end reads as zeros, and a header whose block_count is not known stays as it is.  The
+// reader then stays open until close_history_reader, so that the screen's loads of other
+// periods need no new open.  A load starts with forget_history_span and reads the blocks
+// of its period in one transfer: the block asked for and the blocks before it, as many as
+// a 346-day period spans with room for holidays and missing days (the loads walk back
+// from their end date).  Only a block outside them costs another transfer.
+constexpr int history_span_blocks = 36;  // 18 KB
+constexpr size_t history_host_path_max = 4096;
+
+struct HistoryReader {
+    int handle = -1;  // -1: not open
+    int16_t first_date = 0, last_date = 0, block_count = 0;  // the header as read at the open
+    DosFileIdentity identity;  // the file opened, and its host path
+    std::array<char, history_host_path_max> host_path{};
+    int span_first = 0;  // number of the first block held
+    int span_count = 0;  // blocks held; 0 when nothing is
+    std::array<Block, history_span_blocks> span{};
+};
+
+// 0, or history_io_error (the reader is then closed) when the file cannot be opened or
+// is no history this system can read.
+[[nodiscard]] int open_history_reader(HistoryReader* reader);
+void close_history_reader(HistoryReader* reader);
+// Whether the history's path still names the file the reader holds: false once another
+// program has put a new file in its place (kel import renames one there) or removed it.
+[[nodiscard]] bool history_reader_current(const HistoryReader& reader);
+// Forgets the blocks read, so that what other programs have written since is read anew.
+void forget_history_span(HistoryReader* reader);
+// Block b (1 or more) from the span, which is read first when it does not hold the
+// block (the block and the ones before it); a block past the file's end is zeros.
+// nullptr when the file cannot be read.  Valid until the next read through the reader.
+const Block* history_reader_block(HistoryReader* reader, int block_number);
+
+// Counts of transfers made by this file's operations (benchmarks and tests): blocks read
+// and written by the operations over a handle, and the reads a HistoryReader asked of
+// the operating system.
 struct HistoryStats {
     long block_reads = 0;
     long block_writes = 0;
+    long reader_transfers = 0;
 };
 const HistoryStats& history_stats();

@@ -5,7 +5,6 @@
 #include "common/program_settings.h"
 
 #include <cstddef>
-#include <vector>
 
 namespace {
 
@@ -97,23 +96,15 @@ long read_parameter_block(Block& block) {
 }
 
 int save_parameter_block(const Block& block) {
-    // The file is never created here; what it holds after its block stays.  It is
-    // replaced whole (a new file renamed over it), for its owner only, so a save that is
-    // cut short leaves the parameters as they were.
+    // The file is never created here.  Its block is replaced (what lies beyond it stays,
+    // unread), for its owner only, so that a save cut short leaves the parameters as
+    // they were.
     const int handle = dos_open("SYSPARMS.IDX", dos_read_only);
     if (handle < 0) return parameter_file_missing;
-    std::vector<uint8_t> bytes(block.begin(), block.end());
-    const long size = dos_file_size(handle);
-    bool read = true;
-    if (size > block_bytes) {
-        bytes.resize(static_cast<size_t>(size));
-        read = dos_read_at(handle, block_bytes, bytes.data() + block_bytes, size - block_bytes) == size - block_bytes;
-    }
     (void)dos_close(handle);
-    if (!read) return parameter_file_unwritable;
-    return dos_replace_file("SYSPARMS.IDX", bytes.data(), static_cast<long>(bytes.size()), true) == 0
-               ? 0
-               : parameter_file_unwritable;
+    const int saved = dos_replace_start("SYSPARMS.IDX", block.data(), block_bytes, true);
+    if (saved == 0) return 0;
+    return saved == dos_write_protected ? parameter_file_read_only : parameter_file_unwritable;
 }
 
 bool holidays_outdated(const HolidayTable& holidays, int16_t today) {

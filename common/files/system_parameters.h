@@ -136,13 +136,17 @@ int16_t network_index(const SystemParameters& p);
 // negative DOS error when it cannot be opened.
 [[nodiscard]] long read_parameter_block(Block& block);
 // Writes the block over block 1 of an existing "SYSPARMS.IDX"; 0, -1 when the file
-// cannot be opened, -2 when it cannot be written.  The file is never created here; one
-// that others could read is narrowed to its owner (it holds two passwords), and its
-// permissions are never widened.  The file is replaced whole (a new file renamed over
-// it, what it holds after block 1 kept), so a save cut short leaves it as it was.
+// cannot be opened, -2 when it cannot be written, -3 when its owner may not write it
+// (by its mode, so for root too).  The file is never created here; one that others
+// could read is narrowed to its owner (it holds two passwords), and its permissions are
+// never widened.  The file is replaced whole (a new file renamed over it), so a save cut
+// short leaves it as it was; a longer file than its block, which the system never makes,
+// keeps what lies beyond, unread, and has its block written in place in one write.  The
+// caller holds the file's write lock (host_lock_file), which passes to the new file.
 [[nodiscard]] int save_parameter_block(const Block& block);
 constexpr int parameter_file_missing = -1;
 constexpr int parameter_file_unwritable = -2;
+constexpr int parameter_file_read_only = -3;
 // True when the holiday table needs this year's dates: Christmas before today, or no
 // New Year's Day.
 bool holidays_outdated(const HolidayTable& holidays, int16_t today);

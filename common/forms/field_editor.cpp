@@ -7,6 +7,7 @@
 #include "common/host/host.h"
 #include "common/tui/text_screen.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -44,6 +45,28 @@ void redisplay(field_def& f, const EditState& s) {
 void clear_message_line(ColourPair c) {
     set_cursor(message_row, 0);
     put_cells(text_columns, ' ', c.fg, c.bg);
+}
+
+constexpr int host_path_row = message_row - 1;
+
+// The folder a DOS path being typed stands for here, on the row above the prompt; a
+// line too long for the row keeps the host path's end, where its folder's name is.
+void show_host_path(const field_def& f, const char* text, ColourPair c) {
+    if (f.shows_host_path == 0) return;
+    set_cursor(host_path_row, 0);
+    put_cells(text_columns, ' ', c.fg, c.bg);
+    if (text[0] == '\0') return;
+    const std::string lead = std::string("On this computer ") + text + " is ";
+    const std::string host = host_path_shown(text) + ".";
+    constexpr size_t width = text_columns - 2;
+    std::string line = lead + host;
+    if (line.size() > width) {
+        const size_t keep = width - std::min(width, lead.size() + 3);
+        line = lead + "..." + host.substr(host.size() - std::min(keep, host.size()));
+        line.resize(std::min(line.size(), width));
+    }
+    set_cursor(host_path_row, 0);
+    put_text_centred(line.c_str(), c.fg, c.bg);
 }
 
 // The type letter that decides a keystroke at a position: a 'P' field's position
@@ -156,6 +179,7 @@ field_def make_field(const FieldSpec& spec) {
     f.minimum = spec.minimum;
     f.prompt = spec.prompt;
     f.masked = spec.masked;
+    f.shows_host_path = spec.shows_host_path;
     return f;
 }
 
@@ -181,7 +205,9 @@ int edit_field(field_def& f, int* key) {
         s.text[s.text_length] = '\0';
         show_text(f, s.text, in);
     }
-    flush_keys();
+    show_host_path(f, s.text, in);
+    // The keys typed ahead are kept: each one acts (a pasted run of dates fills the
+    // fields in turn, three Downs move three fields).
 
     int extended = 0;
     for (bool done = false; !done;) {
@@ -198,6 +224,7 @@ int edit_field(field_def& f, int* key) {
         }
         set_cursor_shape(1, 0, 0);
         done = act_on_key(f, s, key, extended, literal) == Outcome::end_edit;
+        show_host_path(f, s.text, in);
         if (s.text[0] == '\0' && f.required != 0 && *key != key_esc && *key != key_f1) {
             done = false;
             beep();
@@ -217,6 +244,10 @@ int edit_field(field_def& f, int* key) {
     blank_field(f, data);
     show_text(f, s.text, data);
 
+    if (f.shows_host_path != 0) {
+        set_cursor(host_path_row, 0);
+        put_cells(text_columns, ' ', text.fg, text.bg);
+    }
     clear_message_line(text);
     set_cursor_shape(1, 0, 0);
     return extended;

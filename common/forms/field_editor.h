@@ -19,8 +19,14 @@
 //   Enter, Ctrl-Enter, Esc, '+', Ctrl-Backspace    end the edit
 //   typing the last cell     ends the edit by itself
 //
+// Keys typed ahead are kept, and each one acts: a pasted run of dates fills a screen's
+// fields in turn, three Downs move three fields.
+//
 // The links are for the owning screen; the editor never reads them.  A required field
-// cannot be left empty with any key but Esc.
+// cannot be left empty with any key but Esc.  A field that shows its host path has the
+// row above the message line as part of its prompt: "On this computer C:\QOR\DATA is
+// /home/ann/.local/share/qor/QOR/DATA.", following each key; the row is blanked when the
+// edit ends.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +52,9 @@ struct field_def {
     const char* prompt = "";          // centred on row 24 while the field is edited
     double value = 0;                 // 'I', 'N', 'M': the value of the edited text
     uint16_t masked = 0;              // non-zero: the text is shown as one '*' a character
+    // Non-zero: the text is a DOS path, and the row above the prompt says, as it is
+    // typed, which folder it stands for on this computer.
+    uint16_t shows_host_path = 0;
     // The date mask a 'D' field without a mask of its own gets at its first edit; it is
     // kept for the later edits (the field's own copy, so a copied table keeps working).
     char date_mask_text[9] = {};
@@ -66,6 +75,7 @@ struct FieldSpec {
     const char* minimum = "";
     const char* prompt = "";
     uint16_t masked = 0;
+    uint16_t shows_host_path = 0;
 };
 
 field_def make_field(const FieldSpec& spec);

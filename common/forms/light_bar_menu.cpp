@@ -119,7 +119,7 @@ void run_menu(int mode, Menu& m, MenuRect* rect) {
     show_current(m, l, m.current);
     if (mode != 1 && mode != 2) return;
 
-    flush_keys();
+    // Keys typed ahead are kept, each acting in turn.
     bool prefix_state = false;
     std::string typed;
     int current = m.current;

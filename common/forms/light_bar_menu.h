@@ -15,7 +15,8 @@
 //                          in capitals) begins with what was typed; with several such
 //                          items the first becomes current and the next character
 //                          narrows the choice; a character no item takes beeps
-// The choice is left in the descriptor's current item: -1 after a cancel.  A column's
+// Keys typed ahead are kept, each acting in turn.  The choice is left in the
+// descriptor's current item: -1 after a cancel.  A column's
 // chosen item is written again blinking.
 #pragma once
 

@@ -54,6 +54,28 @@ double number_value(const char* text) {
     return negative ? -value : value;
 }
 
+int64_t hundredths_of_text(const char* text) {
+    if (text == nullptr) return 0;
+    const char* p = text;
+    while (*p == ' ') ++p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    constexpr int64_t held = 10'000'000'000'000'000;  // far past any price a form takes
+    int64_t cents = 0;
+    while (is_digit(*p)) {
+        if (cents < held) cents = cents * 10 + (*p - '0') * 100;
+        ++p;
+    }
+    if (*p == '.') {
+        ++p;
+        // The first two decimals are cents; the third decides the rounding.
+        for (int64_t weight = 10; weight >= 1 && is_digit(*p); weight /= 10, ++p) cents += (*p - '0') * weight;
+        if (is_digit(*p) && *p >= '5') ++cents;
+    }
+    cents = std::min(cents, held);
+    return negative ? -cents : cents;
+}
+
 double clamp_number(const char* maximum, const char* minimum, char* text, int capacity) {
     const double v = number_value(text);
     if (maximum != nullptr && maximum[0] != '\0' && v > number_value(maximum)) copy_text(text, maximum, capacity);

@@ -3,12 +3,18 @@
 // two-decimal text of a stored real.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The numeric value of a text: the longest leading part that forms a decimal number
 // (leading blanks, an optional '-', digits with at most one '.'; no exponent); a text
 // with no such part is 0.
 double number_value(const char* text);
+
+// The same number in whole hundredths, rounded half away from zero on its decimal
+// digits, never through a binary fraction: "2012.335" gives 201234, "-0.005" gives -1,
+// "44401.264505" gives 4440126.  Past about 10^16 the value is held there.
+int64_t hundredths_of_text(const char* text);
 
 // Holds the text of a numeric field within its limits: when maximum is not empty and
 // the value lies above it, the text becomes maximum; when minimum is not empty and the

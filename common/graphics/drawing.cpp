@@ -10,33 +10,13 @@
 
 namespace {
 
-// Where drawing goes: the surface of the current mode and the installed driver's value
-// of the colour.  Not drawable before a driver is installed or without a surface.
-struct Target {
-    PixelSurface* surface = nullptr;
-    uint8_t value = 0;
-    bool drawable() const { return surface != nullptr; }
-};
-
-Target target(int colour) {
-    Target t;
-    const GraphicsState& g = graphics();
-    PixelSurface& s = video().surface;
-    if (g.driver == nullptr || s.width <= 0 || s.height <= 0 ||
-        s.pixels.size() != static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
-        return t;
-    t.surface = &s;
-    t.value = g.driver->pixel_value(static_cast<int16_t>(colour), current_mode());
-    return t;
-}
+using Target = DrawTarget;
+Target target(int colour) { return draw_target(colour); }
+bool drawable(const Target& t) { return t.surface != nullptr; }
 
 int c16(int v) { return static_cast<int16_t>(v); }
 
-void plot(const Target& t, int x, int y) {
-    PixelSurface& s = *t.surface;
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
-    s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] = t.value;
-}
+void plot(const Target& t, int x, int y) { plot_at(t, x, y); }
 
 // A horizontal run x0..x1 (x0 <= x1) at y, clipped to the surface.
 void run(const Target& t, int x0, int x1, int y) {
@@ -116,23 +96,35 @@ uint32_t header_word(const SaveFormat& f, int width, int height) {
 
 }  // namespace
 
+DrawTarget draw_target(int colour) {
+    DrawTarget t;
+    const GraphicsState& g = graphics();
+    PixelSurface& s = video().surface;
+    if (g.driver == nullptr || s.width <= 0 || s.height <= 0 ||
+        s.pixels.size() != static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
+        return t;
+    t.surface = &s;
+    t.value = g.driver->pixel_value(static_cast<int16_t>(colour), current_mode());
+    return t;
+}
+
 void put_pixel(int x, int y, int colour) {
     const Target t = target(colour);
-    if (!t.drawable()) return;
+    if (!drawable(t)) return;
     plot(t, c16(x), c16(y));
     host_screen_written();
 }
 
 void plot_pixel(int x, int y, int colour) {
     const Target t = target(colour);
-    if (t.drawable()) plot(t, c16(x), c16(y));
+    if (drawable(t)) plot(t, c16(x), c16(y));
 }
 
 void drawing_done() { host_screen_written(); }
 
 void draw_line(int x0, int y0, int x1, int y1, int colour) {
     const Target t = target(colour);
-    if (!t.drawable()) return;
+    if (!drawable(t)) return;
     line(t, c16(x0), c16(y0), c16(x1), c16(y1));
     host_screen_written();
 }
@@ -144,7 +136,7 @@ int dashed_line(int x0, int y0, int x1, int y1, int colour) {
     const bool x_major = adx >= ady;
     const int major = x_major ? adx : ady, minor = x_major ? ady : adx;
     const Target t = target(colour);
-    if (t.drawable()) {
+    if (drawable(t)) {
         int x = x0, y = y0, e = major / 2;
         plot(t, x, y);
         for (int k = 1; k <= major; ++k) {
@@ -164,18 +156,18 @@ int dashed_line(int x0, int y0, int x1, int y1, int colour) {
 int fill_box(int x0, int y0, int x1, int y1, int colour) {
     x0 = c16(x0), y0 = c16(y0), x1 = c16(x1), y1 = c16(y1);
     const Target t = target(colour);
-    if (!t.drawable() || y0 > y1) return 0;
+    if (!drawable(t) || y0 > y1) return 0;
     if (x0 > x1) std::swap(x0, x1);
     cover_graphics_texts(video(), x0, y0, x1, y1);
-    const GraphicsDriver& d = *graphics().driver;
+    // Row by row as horizontal lines, clipped once: the rows straight into the surface.
     PixelSurface& s = *t.surface;
-    if (d.fast_fill != nullptr && d.fast_fill_mode(current_mode())) {
-        const int cx0 = std::max(x0, 0), cx1 = std::min(x1, s.width - 1);
-        const int cy0 = std::max(y0, 0), cy1 = std::min(y1, s.height - 1);
-        if (cx0 <= cx1 && cy0 <= cy1) d.fast_fill(s, cx0, cy0, cx1, cy1, t.value);
-    } else {
-        for (int y = std::max(y0, 0); y <= std::min(y1, s.height - 1); ++y) line(t, x0, y, x1, y);
-    }
+    const int cx0 = std::max(x0, 0), cx1 = std::min(x1, s.width - 1);
+    const int cy0 = std::max(y0, 0), cy1 = std::min(y1, s.height - 1);
+    if (cx0 <= cx1)
+        for (int y = cy0; y <= cy1; ++y) {
+            auto row = s.pixels.begin() + static_cast<std::ptrdiff_t>(y) * s.width;
+            std::fill(row + cx0, row + cx1 + 1, t.value);
+        }
     host_screen_written();
     return 0;
 }

@@ -25,13 +25,33 @@
 // change restore_box does nothing).
 #pragma once
 
+#include "common/host/host.h"
+
 #include <cstdint>
 
 void put_pixel(int x, int y, int colour);
-// put_pixel for the layers that draw many single pixels (graphics text): the display
-// hears of it when they call drawing_done().
+// put_pixel for the layers that draw many single pixels: the display hears of it when
+// they call drawing_done().
 void plot_pixel(int x, int y, int colour);
 void drawing_done();
+
+// Where drawing in a colour goes: the current mode's surface and the installed driver's
+// value of the colour, found once for a layer that draws many pixels of one colour
+// (graphics text draws its glyphs straight into the surface this way).  No surface
+// before a driver is installed or when the surface is not whole.
+struct DrawTarget {
+    PixelSurface* surface = nullptr;
+    uint8_t value = 0;
+};
+DrawTarget draw_target(int colour);
+// One pixel, as plot_pixel sets it: a pixel outside the surface is ignored.
+inline void plot_at(const DrawTarget& t, int x, int y) {
+    PixelSurface& s = *t.surface;
+    x = static_cast<int16_t>(x);
+    y = static_cast<int16_t>(y);
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+    s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] = t.value;
+}
 // The line from (x0, y0) to (x1, y1), both ends included, stepped as the PC library
 // stepped it (so every chart is pixel for pixel the same).
 void draw_line(int x0, int y0, int x1, int y1, int colour);

@@ -7,6 +7,9 @@
 #include "common/host/host.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -21,12 +24,57 @@ bool pixel_path_mode(int mode) { return mode == 17 || mode == 19 || (mode > 20 &
 
 int drawn_width(const Font& f, int ch) { return std::min(glyph_width(f, ch), static_cast<int>(f.row_bytes) * 8); }
 
-// One glyph with its box's top-left corner at (left, top), turned by rotation.
-void draw_glyph(const Font& f, int ch, int left, int top, int rotation, int colour) {
+// The eight pixels a byte of a glyph row sets, as a mask over eight surface bytes: bit 7,
+// the leftmost pixel, is the first byte.
+constexpr std::array<uint64_t, 256> pixel_masks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (size_t bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, 8> bytes{};
+        for (size_t k = 0; k < 8; ++k) bytes[k] = (bits & (0x80u >> k)) != 0 ? 0xFF : 0;
+        masks[bits] = std::bit_cast<uint64_t>(bytes);
+    }
+    return masks;
+}();
+
+// One glyph with its box's top-left corner at (left, top), turned by rotation, straight
+// into the surface.
+void draw_glyph(const DrawTarget& t, const Font& f, int ch, int left, int top, int rotation) {
+    const uint8_t* rows = glyph_row(f, ch, 0);
+    if (rows == nullptr) return;
     const int w = drawn_width(f, ch), h = f.height;
+    if (rotation == 0) {
+        // Upright, the common case: each byte of a glyph row sets its eight pixels of the
+        // surface row at once where they all lie on it, and pixel by pixel (clipped) where
+        // they do not.  A coordinate is taken as the 16-bit value a pixel's is.
+        PixelSurface& s = *t.surface;
+        const int x0 = static_cast<int16_t>(left);
+        const uint64_t paint = 0x0101010101010101ull * t.value;
+        for (int r = 0; r < h; ++r) {
+            const int y = static_cast<int16_t>(top + r);
+            if (y < 0 || y >= s.height) continue;
+            const uint8_t* row = rows + static_cast<size_t>(r) * f.row_bytes;
+            uint8_t* line = s.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+            for (int c0 = 0; c0 < w; c0 += 8) {
+                const int bits_here = std::min(8, w - c0);
+                const auto bits = static_cast<uint8_t>(row[c0 / 8] & (0xFF00 >> bits_here));
+                if (bits == 0) continue;
+                const int x = x0 + c0;
+                if (x >= 0 && x + 8 <= s.width) {
+                    const uint64_t mask = pixel_masks[bits];
+                    uint64_t pixels;
+                    std::memcpy(&pixels, line + x, sizeof pixels);
+                    pixels = (pixels & ~mask) | (paint & mask);
+                    std::memcpy(line + x, &pixels, sizeof pixels);
+                    continue;
+                }
+                for (int k = 0; k < bits_here; ++k)
+                    if ((bits & (0x80 >> k)) != 0 && x + k >= 0 && x + k < s.width) line[x + k] = t.value;
+            }
+        }
+        return;
+    }
     for (int r = 0; r < h; ++r) {
-        const uint8_t* row = glyph_row(f, ch, r);
-        if (row == nullptr) return;
+        const uint8_t* row = rows + static_cast<size_t>(r) * f.row_bytes;
         for (int c = 0; c < w; ++c) {
             if ((row[c / 8] & (0x80 >> (c % 8))) == 0) continue;
             int x = c, y = r;
@@ -36,7 +84,7 @@ void draw_glyph(const Font& f, int ch, int left, int top, int rotation, int colo
                 case 6: x = h - 1 - r; y = c; break;          // three quarters
                 default: break;
             }
-            plot_pixel(left + x, top + y, colour);
+            plot_at(t, left + x, top + y);
         }
     }
 }
@@ -72,6 +120,8 @@ int draw_string(int slot, const char* text, int direction, int colour, int rotat
     // The picture's list of texts, so that a snapshot can be read as text.
     GraphicsState& pen = graphics();
     if (length > 0 && shows_graphics(video())) note_graphics_text(video(), pen.pen_x, pen.pen_y, text);
+    // Where the glyphs go, found once for the string.
+    const DrawTarget target = draw_target(colour);
     int x = pen.pen_x, y = pen.pen_y;
     for (size_t k = 0; k < length; ++k) {
         const int ch = static_cast<unsigned char>(text[backward ? length - 1 - k : k]);
@@ -86,7 +136,7 @@ int draw_string(int slot, const char* text, int direction, int colour, int rotat
         }
         if (!space) {
             const int top = pixel_path ? y - f.baseline - 1 : y - f.baseline;
-            draw_glyph(f, ch, x, top, rotation, colour);
+            if (target.surface != nullptr) draw_glyph(target, f, ch, x, top, rotation);
         }
         if (!backward) {
             x += step.x * box_w;

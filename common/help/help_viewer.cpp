@@ -6,10 +6,13 @@
 #include "common/host/dos_files.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
+#include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -46,16 +49,32 @@ int title_colour() {
     return c.help_bold_fg != c.help_border_bg ? c.help_bold_fg : c.help_border_fg;
 }
 
-void show_message(int n) {
+// The rows a note may take above the message line.
+constexpr int note_rows = 2;
+
+void show_message(int n, const std::string& note = "") {
     MessageGeometry g;
     MessageLines lines;
     if (read_message(program().help_handle, n, &g, &lines) != 0) return;
     const ColourScheme& c = program().parameters.colour_scheme;
 
     std::vector<uint8_t> under(static_cast<size_t>(rect_bytes(g.top, g.left, g.bottom, g.right)));
-    std::vector<uint8_t> message_line(static_cast<size_t>(rect_bytes(message_row, 0, message_row, text_columns - 1)));
+    // The message line and the note's rows above it come back as they were.
+    const int bottom_top = message_row - (note.empty() ? 0 : note_rows);
+    std::vector<uint8_t> message_line(static_cast<size_t>(rect_bytes(bottom_top, 0, message_row, text_columns - 1)));
     save_rect(g.top, g.left, g.bottom, g.right, under.data());
-    save_rect(message_row, 0, message_row, text_columns - 1, message_line.data());
+    save_rect(bottom_top, 0, message_row, text_columns - 1, message_line.data());
+    if (!note.empty()) {
+        std::vector<std::string> note_lines = wrap_text(note, text_columns - 2);
+        note_lines.resize(std::min<size_t>(note_lines.size(), note_rows));
+        int row = message_row - static_cast<int>(note_lines.size());
+        for (const std::string& line : note_lines) {
+            set_cursor(row, 0);
+            put_cells(text_columns, ' ', c.help_bold_fg, c.help_bold_bg);
+            put_text_centred(line.c_str(), c.help_bold_fg, c.help_bold_bg);
+            ++row;
+        }
+    }
 
     const int margin = g.right - g.left - 1 <= 2 ? 1 : 2;
     const TextArea area{g.top + 1, g.bottom - 1, g.left + margin, g.right - margin, g.bottom - g.top - 1};
@@ -95,7 +114,7 @@ void show_message(int n) {
         }
     }
     restore_rect(g.top, g.left, g.bottom, g.right, under.data());
-    restore_rect(message_row, 0, message_row, text_columns - 1, message_line.data());
+    restore_rect(bottom_top, 0, message_row, text_columns - 1, message_line.data());
 }
 
 }  // namespace
@@ -108,6 +127,22 @@ int open_help_file() {
         read_key(&code);
     }
     return handle < 0 ? -1 : handle;
+}
+
+int show_help_noted(int n, const std::string& note) {
+    if (n > 0 && program().help_handle >= 0) show_message(n, note);
+    return 0;
+}
+
+std::string host_path_shown(const char* dos_path) {
+    const std::filesystem::path host(host_path_of(dos_path));
+    std::error_code ec;
+    const std::filesystem::path whole = host.is_absolute() ? host : std::filesystem::current_path(ec) / host;
+    return whole.lexically_normal().string();
+}
+
+std::string location_note(const char* dos_path) {
+    return std::string("On this computer ") + dos_path + " is " + host_path_shown(dos_path) + ".";
 }
 
 std::string message_file_problem(const char* dos_path) {
@@ -125,7 +160,8 @@ bool message_files_usable(const char* program, std::initializer_list<const char*
     for (const char* file : files) {
         const std::string problem = message_file_problem(file);
         if (problem.empty()) continue;
-        std::fprintf(stderr, "%s: the message file %s in this folder cannot be used: %s.\n", program, file,
+        const std::string folder = std::filesystem::path(host_path_shown(file)).parent_path().string();
+        std::fprintf(stderr, "%s: the message file %s in %s cannot be used: %s.\n", program, file, folder.c_str(),
                      problem.c_str());
         return false;
     }

@@ -12,6 +12,18 @@
 
 int show_help(int n);
 
+// show_help(n) with a note beside the message: its lines go on the rows just above the
+// message line (the last on row 23), in the prompt's colours, and are taken away with
+// the window.  For what a message says in the system's terms and the host must say in
+// its own: the folder a DOS path stands for on this computer.
+int show_help_noted(int n, const std::string& note);
+
+// The note for a message that names a DOS path: "On this computer C:\QOR\DATA\KEL.HST
+// is /home/ann/.local/share/qor/QOR/DATA/KEL.HST." (the host path made absolute).
+std::string location_note(const char* dos_path);
+// A DOS path's host path made absolute, as a message shows it.
+std::string host_path_shown(const char* dos_path);
+
 // Opens the file named by program().help_file_name for reading: its handle, or -1.  When too many
 // files are open already the message line says so and waits for a key; any other
 // failure is silent.  The graphics message browser opens its own handle this way.
@@ -22,5 +34,6 @@ int open_help_file();
 // shorter than its index block").
 std::string message_file_problem(const char* dos_path);
 // true when every message file a program needs can serve it; otherwise the first that
-// cannot is named in one line on standard error ("PROGRAM: the message file ...").
+// cannot is named, with the folder it was looked for in, in one line on standard error
+// ("PROGRAM: the message file KEL.MSG in /home/ann/.local/share/qor cannot be used: ...").
 bool message_files_usable(const char* program, std::initializer_list<const char*> files);

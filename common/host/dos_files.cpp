@@ -1,9 +1,11 @@
 #include "common/host/dos_files.h"
 
+#include "common/host/file_locks.h"
 #include "common/host/host_core.h"
 #include "common/host/io_retry.h"
 #include "common/host/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -162,6 +164,12 @@ int dos_open(const char* dos_path, DosOpenMode mode) {
         ::close(fd);
         return dos_access_denied;
     }
+    // A file its owner may not write is read-only, as DOS's read-only attribute makes a
+    // file, for root too: it is opened for reading only.
+    if (mode != dos_read_only && (st.st_mode & S_IWUSR) == 0) {
+        ::close(fd);
+        return dos_access_denied;
+    }
     return fd;
 }
 
@@ -182,7 +190,10 @@ long dos_read(int handle, void* buffer, long count) {
 
 long dos_write(int handle, const void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
-    if (write_fails()) return dos_access_denied;
+    if (write_fails()) {
+        errno = EIO;
+        return dos_access_denied;
+    }
     kill_if_due(handle, buffer, count, -1);
     if (count <= 0) return 0;
     return dos_result(write_fully(handle, buffer, static_cast<size_t>(count)));
@@ -196,7 +207,10 @@ long dos_read_at(int handle, long offset, void* buffer, long count) {
 
 long dos_write_at(int handle, long offset, const void* buffer, long count) {
     if (handle < 0) return dos_invalid_handle;
-    if (write_fails()) return dos_access_denied;
+    if (write_fails()) {
+        errno = EIO;
+        return dos_access_denied;
+    }
     kill_if_due(handle, buffer, count, offset);
     if (count <= 0) return 0;
     return dos_result(write_fully_at(handle, buffer, static_cast<size_t>(count), offset));
@@ -207,6 +221,21 @@ long dos_file_size(int handle) {
     struct stat st;
     if (::fstat(handle, &st) != 0) return error_from_errno(errno);
     return static_cast<long>(st.st_size);
+}
+
+bool dos_handle_identity(int handle, DosFileIdentity* identity, long* size_bytes) {
+    struct stat st;
+    if (handle < 0 || ::fstat(handle, &st) != 0) return false;
+    *identity = DosFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    *size_bytes = static_cast<long>(st.st_size);
+    return true;
+}
+
+bool host_path_identity(const char* host_path, DosFileIdentity* identity) {
+    struct stat st;
+    if (host_path == nullptr || ::stat(host_path, &st) != 0) return false;
+    *identity = DosFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
 }
 
 long dos_seek(int handle, long offset, DosSeekOrigin origin) {
@@ -231,6 +260,12 @@ int dos_file_exists(const char* dos_path) {
     char host[PATH_MAX];
     struct stat st;
     return host_path_into(dos_path, host, sizeof host) && ::stat(host, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
+bool dos_file_is_link(const char* dos_path) {
+    char host[PATH_MAX];
+    struct stat st;
+    return host_path_into(dos_path, host, sizeof host) && ::lstat(host, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int dos_find_first(const char* dos_path) {
@@ -309,45 +344,222 @@ int dos_commit(int handle) {
     return ::fsync(handle) == 0 ? 0 : error_from_errno(errno);
 }
 
+namespace {
+
+// The system's files are made of 512-byte blocks: a whole file is written a block at a
+// time (so the test hooks can stop it between any two).
+constexpr long replace_piece_bytes = 512;
+
+// The folder a host path lies in.
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The replacement of a file while it is made: its open file, and its name once it has
+// one (empty while it is unnamed).
+struct NewFile {
+    int fd = -1;
+    std::string name;
+};
+
+void discard(NewFile* file) {
+    const int err = errno;
+    if (file->fd >= 0) ::close(file->fd);
+    if (!file->name.empty()) ::unlink(file->name.c_str());
+    *file = NewFile{};
+    errno = err;
+}
+
+// The six letters that make a hidden name unique: the process, the clock and a count
+// stirred together (a name already taken is tried again with the next count).
+void fill_unique(std::string* name, unsigned attempt) {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32) ^
+                 (static_cast<uint64_t>(now.tv_sec) << 12) ^ (attempt * 0x9E3779B97F4A7C15ull);
+    for (size_t k = name->size() - 6; k < name->size(); ++k) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 29;
+        (*name)[k] = letters[x % (sizeof letters - 1)];
+    }
+}
+
+// Makes the new file, writes the bytes, gives it its permissions and puts it on the disk:
+// unnamed when asked and the file system allows (false with errno EOPNOTSUPP when it does
+// not), else under a hidden name beside target.
+bool write_new_file(const std::string& target, const void* bytes, long count, mode_t perms, bool unnamed,
+                    NewFile* file) {
+    if (unnamed) {
+        file->fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, perms);
+        if (file->fd < 0) {
+            // Old kernels answer EISDIR, file systems without unnamed files EOPNOTSUPP.
+            if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
+            return false;
+        }
+    } else {
+        file->name = hidden_name_beside(target);
+        for (unsigned attempt = 0;; ++attempt) {
+            fill_unique(&file->name, attempt);
+            file->fd = ::open(file->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (file->fd >= 0) break;
+            if (errno != EEXIST || attempt == 99) {
+                file->name.clear();
+                return false;
+            }
+        }
+    }
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (long done = 0; done < count;) {
+        const long piece = std::min(replace_piece_bytes, count - done);
+        const long written = dos_write(file->fd, p + done, piece);
+        if (written != piece) {
+            if (written >= 0) errno = ENOSPC;
+            return false;
+        }
+        done += piece;
+    }
+    return ::fchmod(file->fd, perms) == 0 && ::fsync(file->fd) == 0;
+}
+
+// The name /proc gives an open file, from which it can be linked into a folder.
+std::string proc_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Links the unnamed file under name: 0, or the errno of the failure.
+int link_unnamed(int fd, const std::string& name) {
+    if (::linkat(AT_FDCWD, proc_name(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int err = errno;
+    if (err == EEXIST) return err;
+    // Without /proc, a privileged process can still link the open file itself.
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return err;
+}
+
+// Where a new name could not be given to an unnamed file (no /proc): made again, named.
+constexpr int name_unavailable = 1;
+
+// Gives the new file target's name: over the old file when there is one, else only
+// where nothing stands under it.  0, name_unavailable, dos_name_taken, or -1 with errno.
+int put_in_place(const std::string& target, bool exists, NewFile* file) {
+    if (file->name.empty()) {
+        if (!exists) {
+            const int err = link_unnamed(file->fd, target);
+            if (err == 0) return 0;
+            if (err == EEXIST) return dos_name_taken;
+            return name_unavailable;
+        }
+        std::string name = hidden_name_beside(target);
+        for (unsigned attempt = 0;; ++attempt) {
+            fill_unique(&name, attempt);
+            const int err = link_unnamed(file->fd, name);
+            if (err == 0) break;
+            if (err != EEXIST) return name_unavailable;
+            if (attempt == 99) {
+                errno = err;
+                return -1;
+            }
+        }
+        file->name = name;
+    }
+    if (exists) {
+        if (::rename(file->name.c_str(), target.c_str()) != 0) return -1;
+        file->name.clear();
+        return 0;
+    }
+    // A second name, then the hidden one goes: the new file never takes the place of
+    // something that appeared meanwhile.
+    if (::link(file->name.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST) return dos_name_taken;
+        if (::renameat2(AT_FDCWD, file->name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+            return errno == EEXIST ? dos_name_taken : -1;
+        file->name.clear();
+        return 0;
+    }
+    ::unlink(file->name.c_str());
+    file->name.clear();
+    return 0;
+}
+
+}  // namespace
+
 int dos_replace_file(const char* dos_path, const void* bytes, long count, bool private_file) {
     char host[PATH_MAX];
     if (!host_path_into(dos_path, host, sizeof host)) return dos_path_not_found;
     // The file that is replaced: a link's target, so that the link stays a link.
-    char target[PATH_MAX];
-    const char* path = host;
-    if (::realpath(host, target) != nullptr) path = target;
-    mode_t perms = private_file ? 0600 : 0644;
-    struct stat old;
-    if (::stat(path, &old) == 0) {
+    const std::string target = lock_target_of(host);
+    struct stat old{};
+    bool exists = false;
+    if (::stat(target.c_str(), &old) == 0) {
+        // A writer that found nothing there does not replace what appeared meanwhile.
+        if (lock_awaits_file(target)) return dos_name_taken;
         if (!S_ISREG(old.st_mode)) return dos_access_denied;
+        // The owner's write permission says whether the file may change, for root too.
+        if ((old.st_mode & S_IWUSR) == 0) return dos_write_protected;
+        exists = true;
+    } else if (errno != ENOENT) {
+        return error_from_errno(errno);
+    }
+    mode_t perms = 0;
+    if (exists) {
         perms = old.st_mode & 07777;
         if (private_file) perms &= 0700;  // a file with passwords narrows to its owner, never widens
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        perms = (private_file ? 0600 : 0666) & ~mask;
     }
-    char temp[PATH_MAX];
-    if (std::snprintf(temp, sizeof temp, "%s.new", path) >= static_cast<int>(sizeof temp)) return dos_path_not_found;
-    // A new file of our own: whatever an earlier, interrupted save left there goes first.
-    ::unlink(temp);
-    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    for (const bool unnamed : {true, false}) {
+        NewFile file;
+        if (!write_new_file(target, bytes, count, perms, unnamed, &file)) {
+            const int err = errno;
+            discard(&file);
+            if (unnamed && err == EOPNOTSUPP) continue;
+            errno = err;
+            return err == ENOSPC ? dos_access_denied : error_from_errno(err);
+        }
+        const bool carried = carry_lock(target, file.fd);
+        const int placed = put_in_place(target, exists, &file);
+        if (placed != 0) {
+            const int err = errno;
+            discard(&file);
+            if (placed == name_unavailable && unnamed) continue;
+            errno = err;
+            return placed < -1 ? placed : error_from_errno(err);
+        }
+        // The new name is on the disk once the folder is.
+        const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
+        if (carried) carried_lock_landed(target, file.fd);
+        else ::close(file.fd);
+        return 0;
+    }
+    return dos_access_denied;
+}
+
+int dos_replace_start(const char* dos_path, const void* bytes, long count, bool private_file) {
+    char host[PATH_MAX];
+    if (!host_path_into(dos_path, host, sizeof host)) return dos_path_not_found;
+    const std::string target = lock_target_of(host);
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= count)
+        return dos_replace_file(dos_path, bytes, count, private_file);
+    if ((st.st_mode & S_IWUSR) == 0) return dos_write_protected;
+    const int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return error_from_errno(errno);
     int result = 0;
-    const long written = dos_write(fd, bytes, count);
-    if (written != count) result = written < 0 ? static_cast<int>(written) : dos_access_denied;
-    if (result == 0 && ::fchmod(fd, perms) != 0) result = error_from_errno(errno);
+    if (private_file && (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0) result = error_from_errno(errno);
+    if (result == 0) {
+        const long written = dos_write_at(fd, 0, bytes, count);
+        if (written != count) result = written < 0 ? static_cast<int>(written) : dos_access_denied;
+    }
     if (result == 0 && ::fsync(fd) != 0) result = error_from_errno(errno);
-    if (::close(fd) != 0 && result == 0) result = error_from_errno(errno);
-    if (result == 0 && ::rename(temp, path) != 0) result = error_from_errno(errno);
-    if (result != 0) {
-        ::unlink(temp);
-        return result;
-    }
-    // The rename itself is on the disk once the folder is.
-    std::string folder = path;
-    const size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return result;
 }

@@ -307,12 +307,17 @@ GraphicsPlace host_graphics_place(const GraphicsQuestion& question) {
 
 void host_screen_written() {
     if (core.active == nullptr) open_display();
+    const bool live = display_backend()->presents_at_once;
+    const bool images = !live && core.display_shows_graphics && shows_graphics(core.video);
+    // The clock is read once a frame where nothing is shown as it is drawn (the screen's
+    // keys draw hundreds of texts and boxes a frame).
+    if (core.screen_dirty && !live && !images) return;
     const auto now = std::chrono::steady_clock::now();
     if (!core.screen_dirty) core.first_unshown_write = now;
     core.screen_dirty = true;
-    if (display_backend()->presents_at_once) {
+    if (live) {
         if (now - core.last_present >= live_refresh_interval) present_now();
-    } else if (core.display_shows_graphics && shows_graphics(core.video)) {
+    } else if (images) {
         // A terminal's image costs a frame of its own: a screen drawn in one go is shown
         // once it is done, and only a drawing that goes on is shown as it goes.
         if (now - core.first_unshown_write >= live_refresh_interval) present_now();
@@ -366,6 +371,13 @@ void host_flush_keys() {
     KeyEvent k;
     while (display_backend()->next_key(&k, 0)) {
     }
+}
+
+void host_flush_keys_until(bool (*opens_input)(KeyEvent key)) {
+    host_present();
+    KeyEvent k;
+    while (display_backend()->next_key(&k, 0)) core.pending_keys.push_back(k);
+    while (!core.pending_keys.empty() && !opens_input(core.pending_keys.front())) core.pending_keys.pop_front();
 }
 
 KeyEvent host_read_key() {
@@ -422,6 +434,12 @@ void host_check_settings() {
 void host_exit(int status) {
     if (core.active != nullptr && core.screen_dirty) present_now();
     close_active();
+    std::exit(status);
+}
+
+void host_exit_with_line(int status, const char* line) {
+    close_active();
+    std::fprintf(stderr, "%s\n", line);
     std::exit(status);
 }
 

@@ -145,6 +145,10 @@ KeyEvent host_read_key();
 // Drops the keys typed ahead.  The Escs the host types after the display was closed
 // are no type-ahead: they keep coming, so that the program still leaves as Esc leaves.
 void host_flush_keys();
+// Drops the keys typed ahead up to the first one that opens_input says opens an input
+// of its own (a date or a value typed over the screen): that key and every key after it
+// stay, in their order, for the input they were typed into.
+void host_flush_keys_until(bool (*opens_input)(KeyEvent key));
 // Puts a key in the queue as if it had been typed while the program was busy, so that
 // a program that only peeks at the keyboard finds it (in-process tests).
 void host_type_ahead(KeyEvent key);
@@ -180,6 +184,8 @@ void host_set_open_failure(const char* reason);
 void host_request_end();
 // Ends the program: closes the display, restoring the terminal, then exits.
 [[noreturn]] void host_exit(int status);
+// The same, with one line on standard error once the terminal is itself again.
+[[noreturn]] void host_exit_with_line(int status, const char* line);
 
 // ---------------------------------------------------------------------------------
 // Backends

@@ -1,13 +1,15 @@
 // The host layer's state, all of it in one record: video memory and the display, the key
-// queue, the file hooks of the tests, the printer ports and the program that runs in
-// this one's place.  It is the host's own: only the host's services (host.cpp,
-// dos_files.cpp, printer_port.cpp, programs.cpp) include this header; everything above
-// them reaches the state through their operations (video() for video memory).
+// queue, the file hooks of the tests, the write locks held, the printer ports and the
+// program that runs in this one's place.  It is the host's own: only the host's services
+// (host.cpp, dos_files.cpp, file_locks.cpp, printer_port.cpp, programs.cpp) include this
+// header; everything above them reaches the state through their operations (video() for
+// video memory).
 //
 // The record is one static object, made before main and never moved, so a signal
 // handler may read what is kept for it (programs.running_child) at any moment.
 #pragma once
 
+#include "common/host/file_locks.h"
 #include "common/host/host.h"
 #include "common/host/programs.h"
 
@@ -34,6 +36,17 @@ struct FileHooks {
     bool kill_tears = true;
 };
 
+// The write locks this process holds (file_locks.h): the file as locks name it, the open
+// file that holds the lock (-1 while the file is this process's to make), and the writer.
+struct HeldLock {
+    std::string target;
+    int fd = -1;
+    FileWriter writer = FileWriter::data_maintenance;
+};
+struct FileLocks {
+    std::array<HeldLock, 4> held;
+};
+
 // One printer port's sink (printer_port.h).
 enum class SinkState { closed, open, failed };
 struct PrinterSink {
@@ -44,6 +57,10 @@ struct PrinterSink {
     bool sent = false;   // a byte has reached the sink since it was opened
     std::array<uint8_t, 4096> buffer{};
     size_t used = 0;
+    // What became of the stream since the sink was opened (host_printer_finish).
+    std::string where;        // the file's host path or the command line
+    long long taken = 0;      // bytes the sink took
+    std::string problem;      // why the sink failed, for the user ("" none)
 };
 struct PrinterPorts {
     std::array<PrinterSink, 3> sinks;
@@ -83,6 +100,7 @@ struct HostCore {
     EndRequest end;
 
     FileHooks files;
+    FileLocks locks;
     PrinterPorts printers;
     ProgramService programs;
 };

@@ -32,3 +32,25 @@ std::string filter_text(const std::string& in, int mask) {
     }
     return s;
 }
+
+std::vector<std::string> wrap_text(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    if (width == 0) return lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text.size() - at <= width) {
+            lines.push_back(text.substr(at));
+            break;
+        }
+        // The last blank that lets the line end within the width, or a hard cut.
+        size_t cut = text.rfind(' ', at + width);
+        if (cut == std::string::npos || cut <= at) {
+            lines.push_back(text.substr(at, width));
+            at += width;
+        } else {
+            lines.push_back(text.substr(at, cut - at));
+            at = cut + 1;
+        }
+    }
+    return lines;
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 constexpr int filter_no_blanks = 1;
 constexpr int filter_letters = 2;
@@ -21,3 +22,8 @@ constexpr int filter_lower = 128;
 std::string filter_text(const std::string& in, int mask);
 // The text without any of its blanks (mask 1).
 inline std::string remove_blanks(const std::string& text) { return filter_text(text, filter_no_blanks); }
+
+// A text broken into lines of at most width characters for a screen: at blanks where
+// it can be (the blank that breaks a line goes), a word longer than a line cut where the
+// line ends.  An empty text gives no line.
+std::vector<std::string> wrap_text(const std::string& text, size_t width);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -352,17 +354,45 @@ void tone(int freq_hz, int duration_ticks) { host_tone(freq_hz, duration_ticks);
 
 void beep() { tone(500, 4); }
 
-void notice_and_wait(const char* text, int fg, int bg) {
-    set_cursor(message_row, 0);
-    put_cells(text_columns, ' ', fg, bg);
-    if (std::strlen(text) >= static_cast<size_t>(text_columns)) {
-        const std::string line(text, static_cast<size_t>(text_columns));
-        put_text_at(message_row, 0, fg, bg, line.c_str());
-    } else {
-        put_text_centred(text, fg, bg);
+int show_notice(const char* text, int fg, int bg) {
+    // The text broken into lines that fit, from its start; the last line goes on the
+    // message row and the others above it.
+    std::vector<std::string> lines;
+    std::string_view rest = text;
+    while (!rest.empty() && static_cast<int>(lines.size()) < notice_rows) {
+        size_t take = rest.size();
+        if (take > static_cast<size_t>(text_columns)) {
+            const size_t blank = rest.substr(0, static_cast<size_t>(text_columns) + 1).rfind(' ');
+            take = blank == std::string_view::npos || blank == 0 ? static_cast<size_t>(text_columns) : blank;
+        }
+        lines.emplace_back(rest.substr(0, take));
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     }
+    if (lines.empty()) lines.emplace_back();
+    const int first_row = message_row - static_cast<int>(lines.size()) + 1;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const int row = first_row + static_cast<int>(k);
+        std::string& line = lines[k];
+        if (line.size() > static_cast<size_t>(text_columns)) line.resize(static_cast<size_t>(text_columns));
+        set_cursor(row, 0);
+        put_cells(text_columns, ' ', fg, bg);
+        if (line.size() == static_cast<size_t>(text_columns)) {
+            put_text_at(row, 0, fg, bg, line.c_str());
+        } else if (!line.empty()) {
+            set_cursor(row, 0);
+            put_text_centred(line.c_str(), fg, bg);
+        }
+    }
+    host_present();
+    return static_cast<int>(lines.size());
+}
+
+int notice_and_wait(const char* text, int fg, int bg) {
+    const int rows = show_notice(text, fg, bg);
     beep();
     flush_keys();
     int code = 0;
     (void)read_key(&code);
+    return rows;
 }

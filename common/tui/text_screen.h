@@ -65,10 +65,17 @@ void tone(int freq_hz, int duration_ticks);
 void beep();
 
 // A notice on the message line that waits for the user: the line cleared in fg on bg,
-// the text centred on it (a text as wide as the line or wider starts in column 0 and
-// is cut at the line's end), a beep, the keys typed before it dropped, then the next
-// key read.  The line is left as it is.
-void notice_and_wait(const char* text, int fg, int bg);
+// the text centred on it, a beep, the keys typed before it dropped, then the next key
+// read.  A text wider than the line is broken at its last blank that fits and goes on
+// over the rows above, up to notice_rows in all, each cleared and centred the same way
+// (a word wider than the line is broken at the line's end; what does not fit in
+// notice_rows is left out).  The rows are left as they are; the number of rows used is
+// the result.
+constexpr int notice_rows = 3;
+int notice_and_wait(const char* text, int fg, int bg);
+// The same notice without the beep and the wait (a wait the program is making anyway),
+// shown at once.
+int show_notice(const char* text, int fg, int bg);
 
 // Key codes the system acts on (with extended 1 unless noted), from the PC key table.
 constexpr int key_break = pc_key(pc::ctrl_break).code;

@@ -1,11 +1,16 @@
 // The launcher end to end: the hand-over it makes for each display, the installation it
 // starts in, and an installed system started without the source tree.
+#include "common/files/exchange_holidays.h"
+#include "common/files/system_parameters.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -113,13 +118,16 @@ TEST(Launcher, FirstStartMakesTheUsersInstallation) {
     const RunResult r = run_program("launcher", {}, elsewhere.path,
                                     {{"QOR_DISPLAY", "headless"}, {"QOR_ADAPTER", "VGA"}, {"QOR_COLOUR", "1"},
                                      {"XDG_DATA_HOME", data_home.path}, {"QOR_TODAY", "12/24/2026"},
-                                     {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_KEYS", "Esc @snap:menu Esc"}});
+                                     {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_KEYS", "@snap:welcome Space Esc @snap:menu Esc"}});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string folder = data_home.path + "/qor";
     for (const char* f : {"ZADERE1.DAZ", "KEL.MSG", "QORLIB.MSG", "SYSPARMS.IDX"})
         EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + f)) << f;
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/QOR/DATA"));
     EXPECT_TRUE(std::filesystem::is_empty(folder + "/QOR/DATA"));
+    struct stat st{};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0022, 0u) << "the folder made is the user's alone to write";
     const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
     ASSERT_EQ(execs.size(), 2u);
     EXPECT_EQ(execs[1], "exec setup S 17160 0 0 3 5 1");
@@ -127,6 +135,16 @@ TEST(Launcher, FirstStartMakesTheUsersInstallation) {
     // The parameter screen of the initialisation showed the data path on drive C.
     EXPECT_NE(read_file(snaps.file("setup-exit.txt")).find("C:\\QOR\\DATA"), std::string::npos);
     EXPECT_NE(read_file(snaps.file("menu.txt")).find("Main Menu"), std::string::npos);
+    // The welcome came first, naming the data folder on this computer.
+    const std::string welcome = read_file(snaps.file("welcome.txt"));
+    EXPECT_NE(welcome.find(" Welcome "), std::string::npos);
+    EXPECT_NE(welcome.find("On this computer C:\\QOR\\DATA is " + folder + "/QOR/DATA."), std::string::npos) << welcome;
+    // The new file holds this year's holidays, not the initialisation's of 1990.
+    const std::string parameters = read_file(folder + "/SYSPARMS.IDX");
+    ASSERT_EQ(parameters.size(), 512u);
+    Block block{};
+    std::copy(parameters.begin(), parameters.end(), block.begin());
+    EXPECT_EQ(decode_parameters(block).holidays, exchange_holiday_table(2026));
 }
 
 // cmake --install into an empty prefix; the installed launcher starts the installed menu,
@@ -146,16 +164,20 @@ TEST(Launcher, AnInstalledSystemStartsWithoutTheSourceTree) {
     std::filesystem::create_directories(prefix.path);
     const std::string run = "cd '" + elsewhere.path + "' && env -i HOME='" + elsewhere.path +
                             "' XDG_DATA_HOME='" + data_home.path + "' QOR_DISPLAY=headless QOR_TODAY=12/24/2026"
-                            " QOR_SNAPSHOT_DIR='" + snaps.path + "' QOR_KEYS='Esc @snap:menu D @snap:warning Esc Esc @snap:back Esc' '" + moved +
+                            " QOR_SNAPSHOT_DIR='" + snaps.path + "' QOR_KEYS='Space Esc @snap:menu D @snap:offer Y @snap:maintenance Esc @snap:back Esc' '" + moved +
                             "/bin/launcher'";
     EXPECT_EQ(std::system(run.c_str()), 0);
     const std::vector<std::string> execs = log_lines(snaps.path, "exec ");
     ASSERT_EQ(execs.size(), 3u);
     EXPECT_EQ(execs[2], "exec timing S 17160 0 2 3 5 1");
     EXPECT_NE(read_file(snaps.file("menu.txt")).find("Main Menu"), std::string::npos);
-    // A new installation holds the holidays of 1990 and no history yet: data maintenance
-    // says so, and the menu comes back.
-    EXPECT_NE(read_file(snaps.file("warning.txt")).find("Holiday Table Out of Date"), std::string::npos);
+    // A new installation holds this year's holidays and no history yet: the menu offers
+    // to make one, and data maintenance opens it without a word about the holidays.
+    EXPECT_NE(read_file(snaps.file("offer.txt")).find("Make an empty history there now"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(data_home.path + "/qor/QOR/DATA/KEL.HST"));
+    const std::string maintenance = read_file(snaps.file("maintenance.txt"));
+    EXPECT_NE(maintenance.find("Data Maintenance"), std::string::npos) << maintenance;
+    EXPECT_EQ(maintenance.find("Holiday Table Out of Date"), std::string::npos) << maintenance;
     EXPECT_TRUE(std::filesystem::exists(snaps.file("timing-exit.txt")));
     EXPECT_EQ(read_file(snaps.file("back.txt")), read_file(snaps.file("menu.txt")));
 }
@@ -175,6 +197,76 @@ TEST(Launcher, EndsWith255WhenTheMenuProgramCannotStart) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
     EXPECT_EQ(read_file(dir.file("err")), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The first start in a plain terminal with no desktop (no DISPLAY, a pty that answers no
+// query): the launcher finds a colour CGA there, but the initialisation records board
+// "VGA" and the colour defaults, since every graphics route of this host shows a colour
+// VGA.  The menu says why it cannot show the chart here.  The same installation then
+// shows, with a window display (headless stands in), a 640 x 350 chart in colour.
+TEST(Launcher, AFirstStartInAPlainTerminalRecordsAColourVga) {
+    ScratchDir elsewhere, data_home;
+    PtyTerminal pty(TerminalPlay{}, elsewhere.path, {bin_path("launcher")},
+            {{"XDG_DATA_HOME", data_home.path}, {"HOME", data_home.path}, {"QOR_TODAY", "12/22/2026"}});
+    ASSERT_TRUE(pty.started());
+    // Each key once its screen is all there (a screen drops the keys typed before it).
+    size_t from = 0;
+    auto when_shown = [&](const std::string& text, const std::string& key) {
+        const bool shown =
+            pty.wait_for([&](const std::string& o) { return o.find(text, from) != std::string::npos; });
+        pty.wait_for([](const std::string&) { return false; }, 300);
+        from = pty.out().size();
+        pty.type(key);
+        return shown;
+    };
+    ASSERT_TRUE(when_shown("Welcome", " ")) << pty.out();
+    ASSERT_TRUE(when_shown("System Parameters", "\033"));
+    ASSERT_TRUE(when_shown("Esc leaves.", "M"));
+    const size_t refusal_from = from;
+    ASSERT_TRUE(when_shown("WezTerm", " ")) << pty.out().substr(refusal_from);
+    const std::string refusal = pty.out().substr(refusal_from);
+    // Each part lies within one row of the screen.
+    for (const char* part : {"No window display here (DISPLAY and WAYLAND_DISPLAY are unset)",
+                             "did not answer that it draws sixel images.",
+                             "Terminals that draw them: xterm -ti vt340, foot, mlterm, WezTerm.",
+                             "The market timing screen cannot be shown here.  Press a key."})
+        EXPECT_NE(refusal.find(part), std::string::npos) << part << testing::PrintToString(refusal);
+    ASSERT_TRUE(when_shown("Esc leaves.", "L"));
+    EXPECT_EQ(pty.wait_exit(), 0);
+
+    const std::string folder = data_home.path + "/qor";
+    Block block{};
+    const std::string bytes = read_file(folder + "/SYSPARMS.IDX");
+    ASSERT_EQ(bytes.size(), 512u);
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    const SystemParameters p = decode_parameters(block);
+    EXPECT_EQ(p.graphics_board, "VGA");
+    EXPECT_EQ(p.colour_scheme, colour_defaults);
+
+    ScratchDir snaps;
+    ASSERT_EQ(run_program("kel", {"demo", "--data", folder + "/QOR/DATA", "--from", "2025-06-02", "--to", "2026-12-21"},
+                          folder, {}).status, 0);
+    const RunResult r = run_program("timing", {"S", "17158", "0", "5", "3", "5", "1"}, folder,
+                                    {{"QOR_DISPLAY", "headless"}, {"QOR_TODAY", "12/22/2026"},
+                                     {"QOR_SNAPSHOT_DIR", snaps.path}, {"QOR_KEYS", "Space @snap:chart Esc"},
+                                     {"QOR_DRIVE_C", folder}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const Picture chart = load_png(snaps.file("chart.png"));
+    ASSERT_TRUE(chart.loaded());
+    EXPECT_EQ(chart.width, 640);
+    EXPECT_EQ(chart.height, 350);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < chart.height; ++y)
+        for (int x = 0; x < chart.width; ++x) colours.insert(chart.at(x, y));
+    // The colour defaults' plot colours: light red prices and yellow bands, beside grey,
+    // white and black; a monochrome chart has only the last three.
+    EXPECT_TRUE(colours.count(0xFF5555)) << colours.size();
+    EXPECT_TRUE(colours.count(0xFFFF55)) << colours.size();
+    EXPECT_GE(colours.size(), 5u);
 }
 
 }  // namespace

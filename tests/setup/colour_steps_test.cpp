@@ -4,6 +4,8 @@
 
 #include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
+#include "common/host/file_locks.h"
+#include "common/files/calendar.h"
 #include "common/host/host.h"
 #include "setup/form_steps.h"
 #include "common/program_settings.h"
@@ -12,6 +14,7 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -176,6 +179,34 @@ TEST(SaveReportTest, AFailedWriteIsReportedOnTheMessageLine) {
     EXPECT_EQ(save_or_report(block), 0);
     EXPECT_EQ(read_file(dir.file("SYSPARMS.IDX")), std::string(512, '\0'));
     ASSERT_EQ(::chdir(old_cwd), 0);
+    program() = ProgramState{};
+}
+
+// The initialisation writes the new file before its parameter screen: a save of that
+// screen that fails says that the file holds the defaults, not that nothing was saved.
+TEST(SaveReportTest, AFailedSaveAfterTheInitialisationSaysWhatTheFileHolds) {
+    ScratchDir dir, snaps;
+    char old_cwd[4096] = {};
+    ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+    write_file(dir.file("QORLIB.MSG"), read_file(bin_path("QORLIB.MSG")));
+    std::filesystem::create_directories(dir.file("QOR/DATA"));  // the new file's data path, C:\QOR\DATA
+    ::setenv("QOR_TODAY", "12/24/2026", 1);
+    program() = ProgramState{};
+    program().help_file_name = "KEL.MSG";
+    start_headless("Esc @snap:r x", snaps.path);
+    host_fail_nth_write(2);  // the new file is written, the screen's save is not
+    create_default_parameters();
+    host_fail_nth_write(0);
+    const Block made = default_parameter_block(dos_current_drive(), 0, 0, 0, today_day_number());
+    EXPECT_EQ(read_file(dir.file("SYSPARMS.IDX")), std::string(made.begin(), made.end()));
+    const std::string shown = read_file(snaps.file("r.txt"));
+    EXPECT_NE(shown.find("SYSPARMS.IDX could not be written: it keeps the defaults just made. Press a key."),
+              std::string::npos)
+        << shown;
+    ::unsetenv("QOR_TODAY");
+    ASSERT_EQ(::chdir(old_cwd), 0);
+    host_unlock_file("SYSPARMS.IDX");
     program() = ProgramState{};
 }
 

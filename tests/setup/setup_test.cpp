@@ -160,7 +160,8 @@ TEST_F(SetupTest, AMissingMessageFileIsNamedBeforeAnythingIsShown) {
         std::filesystem::remove(dir.file(file));
         const RunResult r = job('1', "Esc");
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, std::string("setup: the message file ") + file + " in this folder cannot be used: there is no such file.\n");
+        EXPECT_EQ(r.err, std::string("setup: the message file ") + file + " in " + dir.path +
+                             " cannot be used: there is no such file.\n");
         EXPECT_FALSE(std::filesystem::exists(snaps.file("events.log")));  // nothing was shown
         write_file(dir.file(file), kept);
     }

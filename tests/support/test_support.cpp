@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,11 +69,14 @@ RunResult run_program(const std::string& name, const std::vector<std::string>& a
 
 RunResult run_command(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                       const std::map<std::string, std::string>& env) {
-    RunResult result;
-    ScratchDir capture;
-    const std::string out_path = capture.file("out"), err_path = capture.file("err");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return StartedProgram(program, args, dir, env).finish();
+}
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& dir, const std::map<std::string, std::string>& env) {
+    const std::string out_path = capture_.file("out"), err_path = capture_.file("err");
+    pid_ = ::fork();
+    if (pid_ == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -90,11 +94,24 @@ RunResult run_command(const std::string& program, const std::vector<std::string>
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+}
+
+StartedProgram::~StartedProgram() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+std::string StartedProgram::err_so_far() const { return read_file(capture_.file("err")); }
+
+RunResult StartedProgram::finish() {
+    RunResult result;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
+    result.out = read_file(capture_.file("out"));
+    result.err = read_file(capture_.file("err"));
     return result;
 }
 

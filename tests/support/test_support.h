@@ -36,6 +36,25 @@ RunResult run_command(const std::string& program, const std::vector<std::string>
 RunResult run_program(const std::string& name, const std::vector<std::string>& args, const std::string& dir,
                       const std::map<std::string, std::string>& env);
 
+// The same started and not yet waited for, to run beside the test: finish waits for it
+// and gives what run_command gives; a program not finished is killed when the object goes.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                   const std::map<std::string, std::string>& env);
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    int pid() const { return pid_; }
+    // What it has written to standard error so far.
+    std::string err_so_far() const;
+    RunResult finish();
+
+private:
+    ScratchDir capture_;
+    int pid_ = -1;
+};
+
 // The path of a program or message file in the build's bin/ folder.
 std::string bin_path(const std::string& name);
 

@@ -115,6 +115,30 @@ TEST_F(LoaderTest, DaysUpToFirstDateBecomeFillerSlots) {
     }
 }
 
+// A first_date on a weekend: the Monday after it shares the header's slot, so it holds no
+// day and takes no slot; the weekdays after it do, and the filler days start with the
+// Friday before first_date.
+TEST_F(LoaderTest, AWeekendFirstDateLeavesTheMondayAfterItWithoutData) {
+    for (const int16_t first : {static_cast<int16_t>(first_friday + 1), static_cast<int16_t>(first_friday + 2)}) {
+        SCOPED_TRACE(first == first_friday + 1 ? "Saturday" : "Sunday");
+        HistoryImage image(first, static_cast<int16_t>(first_friday + 12), -1);
+        const int16_t monday = first_friday + 3;
+        for (int16_t d = monday + 1; d <= first_friday + 12; d = next_trading_day(d)) image.put(d, market_day(2000));
+        image.write(path());
+        const HistoryBlocks memory{image.first_date, image.last_date, image.blocks};
+        const HistoryDays decoded = decode_history_days(memory, program().parameters.holidays);
+        auto other = std::make_unique<Workspace>();
+        ASSERT_EQ(load_history(*ws, history_slots, static_cast<int16_t>(monday + 2), chart_unit), load_ok);
+        ASSERT_EQ(load_history_days(*other, decoded, history_slots, static_cast<int16_t>(monday + 2), chart_unit), load_ok);
+        EXPECT_EQ(std::memcmp(ws.get(), other.get(), sizeof(Workspace)), 0);
+        EXPECT_EQ(ws->day_date[345], monday + 2);
+        EXPECT_EQ(ws->day_date[344], monday + 1);
+        EXPECT_EQ(ws->day_date[343], first_friday);  // a filler: the Monday took no slot
+        EXPECT_EQ(ws->djia_close[343], 0);
+        EXPECT_EQ(ws->day_date[342], first_friday - 1);
+    }
+}
+
 TEST_F(LoaderTest, BoundsComeFromTheDisplayedDays) {
     struct Case {
         const char* what;
@@ -309,22 +333,106 @@ TEST_F(LoaderTest, TheLargestPricesGiveBoundsInWholeSteps) {
     EXPECT_EQ(ws->sp_floor, 0.0f);
 }
 
-TEST_F(LoaderTest, ALoadReadsEachBlockOnce) {
+// The header at the open, then one transfer of the blocks the period spans; a reader
+// kept open reads only the period.  Nothing is read block by block.
+TEST_F(LoaderTest, ALoadReadsItsPeriodInOneTransfer) {
     dense_history().write(path());
-    const long before = history_stats().block_reads;
-    ASSERT_EQ(load_history(*ws, history_slots, last_friday, chart_unit), load_ok);
+    struct Step {
+        const char* what;
+        int (*load)(Workspace&, HistoryReader&);
+        long transfers;
+    };
+    const Step steps[] = {
+        {"the screen's load", [](Workspace& w, HistoryReader&) { return load_history(w, history_slots, last_friday, chart_unit); }, 2},
+        {"the printout's load", [](Workspace& w, HistoryReader&) { return load_print_history(w, last_friday); }, 2},
+        {"a kept reader's first load", [](Workspace& w, HistoryReader& r) { return load_history_open(w, r, history_slots, last_friday, chart_unit); }, 2},
+        {"its next load", [](Workspace& w, HistoryReader& r) { return load_history_open(w, r, history_slots, 3700, chart_unit); }, 1},
+    };
+    HistoryReader reader;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const HistoryStats before = history_stats();
+        ASSERT_EQ(step.load(*ws, reader), load_ok);
+        EXPECT_EQ(history_stats().reader_transfers - before.reader_transfers, step.transfers);
+        EXPECT_EQ(history_stats().block_reads - before.block_reads, 0);
+    }
+    close_history_reader(&reader);
     std::set<int32_t> blocks;
     for (int16_t d : ws->day_date) blocks.insert(history_slot_of(first_friday, d) / days_per_block + 1);
-    // The header at the open, then one read per block of loaded days.
-    EXPECT_EQ(history_stats().block_reads - before, static_cast<long>(blocks.size()) + 1);
-    EXPECT_LE(blocks.size(), 34u);
+    EXPECT_LE(blocks.size(), static_cast<size_t>(history_span_blocks));
+}
 
-    const long print_before = history_stats().block_reads;
-    ASSERT_EQ(load_print_history(*ws, last_friday), load_ok);
-    blocks.clear();
-    for (int k = 0; k < print_slots; ++k)
-        blocks.insert(history_slot_of(first_friday, ws->day_date[static_cast<size_t>(k)]) / days_per_block + 1);
-    EXPECT_EQ(history_stats().block_reads - print_before, static_cast<long>(blocks.size()) + 1);
+// A reader kept open sees what is written into the file in place, and a file put in
+// its place (as kel import renames one there); a file that is gone is no history.
+TEST_F(LoaderTest, AKeptReaderFollowsTheFile) {
+    HistoryImage image = dense_history();
+    image.write(path());
+    HistoryReader reader;
+    ASSERT_EQ(load_history_open(*ws, reader, history_slots, last_friday, chart_unit), load_ok);
+    const float close = ws->djia_close[345];
+
+    // In place: the last day's close changed where it lies.
+    DayRecord changed = market_day(3000.0f);
+    image.put(last_friday, changed);
+    {
+        const std::vector<uint8_t> bytes = image.bytes();
+        const int handle = dos_open(path().c_str(), dos_read_write);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(dos_write_at(handle, 0, bytes.data(), static_cast<long>(bytes.size())), static_cast<long>(bytes.size()));
+        ASSERT_EQ(dos_close(handle), 0);
+    }
+    ASSERT_EQ(load_history_open(*ws, reader, history_slots, last_friday, chart_unit), load_ok);
+    EXPECT_EQ(ws->djia_close[345], changed.djia_close);
+    EXPECT_NE(ws->djia_close[345], close);
+
+    // Replaced: a new file renamed over the old one, its last day another.
+    image.put(last_friday, market_day(2500.0f));
+    image.write(dir.file("KEL.NEW"));
+    ASSERT_EQ(std::rename(dir.file("KEL.NEW").c_str(), path().c_str()), 0);
+    EXPECT_FALSE(history_reader_current(reader));
+    ASSERT_EQ(load_history_open(*ws, reader, history_slots, last_friday, chart_unit), load_ok);
+    EXPECT_EQ(ws->djia_close[345], market_day(2500.0f).djia_close);
+    EXPECT_TRUE(history_reader_current(reader));
+
+    // Gone: no history, and the reader closed.
+    std::filesystem::remove(path());
+    EXPECT_EQ(load_history_open(*ws, reader, history_slots, last_friday, chart_unit), load_no_file);
+    EXPECT_LT(reader.handle, 0);
+}
+
+// The screen's and the printout's loads only read: whatever the end date, and for a
+// header whose block count is unknown or a file that is no history at all, the file is
+// left byte for byte as it was.
+TEST_F(LoaderTest, TheLoadsNeverWriteTheFile) {
+    HistoryImage unknown_count = dense_history();
+    unknown_count.block_count = 0;
+    // Random bytes whose header reads as plausible dates and a damaged (negative) count.
+    std::vector<uint8_t> damaged(512);
+    uint32_t seed = 12345;
+    for (uint8_t& b : damaged) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    put_word(damaged, history_first_date_offset, first_friday);
+    put_word(damaged, history_last_date_offset, last_friday);
+    put_word(damaged, history_block_count_offset, -7);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int16_t end_date;
+    };
+    const Case cases[] = {
+        {"an end date a year past the history", dense_history().bytes(), static_cast<int16_t>(last_friday + 365)},
+        {"a header whose block count is not known", unknown_count.bytes(), static_cast<int16_t>(last_friday + 30)},
+        {"512 damaged bytes taken for a history", damaged, static_cast<int16_t>(last_friday + 365)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path(), c.bytes);
+        (void)load_history(*ws, history_slots, c.end_date, chart_unit);
+        (void)load_print_history(*ws, c.end_date);
+        HistoryReader reader;
+        (void)load_history_open(*ws, reader, history_slots, c.end_date, chart_unit);
+        close_history_reader(&reader);
+        EXPECT_EQ(read_file(path()), std::string(c.bytes.begin(), c.bytes.end()));
+    }
 }
 
 TEST_F(LoaderTest, ThePrintLoaderFillsOnlyWhatThePrintoutDraws) {
@@ -380,17 +488,20 @@ TEST_F(LoaderTest, ThePrintLoaderFillsOnlyWhatThePrintoutDraws) {
 
 namespace {
 
-// The load from a history held in memory fills the workspace byte for byte as the load
+// The loads from a history held in memory (the image's blocks, and the days decoded from
+// them once) and from a reader kept open fill the workspace byte for byte as the load
 // from the file does: every series, the filler slots, the bounds and the refusals, for
-// end dates inside the data, on a holiday, past the file's end and close to first_date.
-TEST_F(LoaderTest, TheLoadFromMemoryIsTheLoadFromTheFile) {
-    HistoryImage image = dense_history();
-    image.write(path());
-    const HistoryBlocks memory{image.first_date, image.last_date, image.blocks};
+// end dates inside the data, on a holiday, past the file's end and close to first_date,
+// and for a sparse history whose period spans more blocks than one transfer holds.
+TEST_F(LoaderTest, EveryLoadIsTheLoadFromTheFile) {
+    HistoryImage sparse(first_friday, last_friday, -1);
+    for (int16_t d = first_friday + 1; d <= last_friday; ++d)
+        if (d % 7 <= day_friday && d % 3 == 0) sparse.put(d, market_day(2000.0f + static_cast<float>(d % 97)));
     struct Case {
         const char* what;
         int16_t end_date;
         int slots;
+        bool sparse = false;
     };
     const Case cases[] = {
         {"the last day", last_friday, history_slots},
@@ -400,30 +511,64 @@ TEST_F(LoaderTest, TheLoadFromMemoryIsTheLoadFromTheFile) {
         {"filler slots before the first day", static_cast<int16_t>(first_friday + 100), history_slots},
         {"a few slots", last_friday, 12},
         {"before first_date", static_cast<int16_t>(first_friday - 1), history_slots},
+        {"on first_date", first_friday, history_slots},
+        {"a sparse history", last_friday, history_slots, true},
+        {"a sparse history, past its end", static_cast<int16_t>(last_friday + 30), history_slots, true},
     };
-    // The load from the file walks over the program's holidays; the one from memory over
-    // the table it is given.
+    // The load from the file walks over the program's holidays; the ones from memory over
+    // the table they are given.
     const HolidayTable holidays = program().parameters.holidays;
-    auto from_memory = std::make_unique<Workspace>();
+    auto other = std::make_unique<Workspace>();
+    HistoryReader kept;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const HistoryImage image = c.sparse ? sparse : dense_history();
+        image.write(path());
+        const HistoryBlocks memory{image.first_date, image.last_date, image.blocks};
+        const HistoryDays decoded = decode_history_days(memory, holidays);
         std::memset(static_cast<void*>(ws.get()), 0x5A, sizeof(Workspace));
-        std::memset(static_cast<void*>(from_memory.get()), 0x5A, sizeof(Workspace));
         const int from_file = load_history(*ws, c.slots, c.end_date, chart_unit);
-        EXPECT_EQ(load_history_blocks(*from_memory, memory, holidays, c.slots, c.end_date, chart_unit), from_file);
-        EXPECT_EQ(std::memcmp(ws.get(), from_memory.get(), sizeof(Workspace)), 0);
+        const auto same = [&](const char* load, int result) {
+            SCOPED_TRACE(load);
+            EXPECT_EQ(result, from_file);
+            EXPECT_EQ(std::memcmp(ws.get(), other.get(), sizeof(Workspace)), 0);
+        };
+        std::memset(static_cast<void*>(other.get()), 0x5A, sizeof(Workspace));
+        same("blocks", load_history_blocks(*other, memory, holidays, c.slots, c.end_date, chart_unit));
+        std::memset(static_cast<void*>(other.get()), 0x5A, sizeof(Workspace));
+        same("days", load_history_days(*other, decoded, c.slots, c.end_date, chart_unit));
+        std::memset(static_cast<void*>(other.get()), 0x5A, sizeof(Workspace));
+        const long transfers = history_stats().reader_transfers;
+        same("kept reader", load_history_open(*other, kept, c.slots, c.end_date, chart_unit));
+        // The sparse period reaches back past the first transfer's blocks.
+        if (c.sparse && c.end_date == last_friday) {
+            EXPECT_GE(history_stats().reader_transfers - transfers, 2);
+        }
     }
+    close_history_reader(&kept);
     // The refusals of a history without data and of no history at all.
+    const HistoryImage image = dense_history();
     const HistoryBlocks nothing_entered{first_friday, first_friday, image.blocks};
-    EXPECT_EQ(load_history_blocks(*from_memory, nothing_entered, holidays, history_slots, last_friday, chart_unit),
+    EXPECT_EQ(load_history_blocks(*other, nothing_entered, holidays, history_slots, last_friday, chart_unit),
               load_no_data);
-    EXPECT_EQ(load_history_blocks(*from_memory, HistoryBlocks{}, holidays, history_slots, last_friday, chart_unit),
+    EXPECT_EQ(load_history_days(*other, decode_history_days(nothing_entered, holidays), history_slots, last_friday,
+                                chart_unit),
+              load_no_data);
+    EXPECT_EQ(load_history_blocks(*other, HistoryBlocks{}, holidays, history_slots, last_friday, chart_unit),
+              load_no_file);
+    EXPECT_EQ(load_history_days(*other, decode_history_days(HistoryBlocks{}, holidays), history_slots, last_friday,
+                                chart_unit),
               load_no_file);
     // The table given is the one walked over, not the program's: without holidays Good
     // Friday takes a slot of its own.
-    ASSERT_EQ(load_history_blocks(*from_memory, memory, HolidayTable{}, history_slots, good_friday, chart_unit),
+    const HistoryBlocks memory{image.first_date, image.last_date, image.blocks};
+    ASSERT_EQ(load_history_blocks(*other, memory, HolidayTable{}, history_slots, good_friday, chart_unit), load_ok);
+    EXPECT_EQ(other->day_date[history_slots - 1], good_friday);
+    ASSERT_EQ(load_history_days(*other, decode_history_days(memory, HolidayTable{}), history_slots, good_friday,
+                                chart_unit),
               load_ok);
-    EXPECT_EQ(from_memory->day_date[history_slots - 1], good_friday);
+    EXPECT_EQ(other->day_date[history_slots - 1], good_friday);
+    image.write(path());
     ASSERT_EQ(load_history(*ws, history_slots, good_friday, chart_unit), load_ok);
     EXPECT_EQ(ws->day_date[history_slots - 1], good_friday - 1);
 }

@@ -61,7 +61,7 @@ TEST(ModuleStartTest, MissingOrDamagedMessageFilesAreNamed) {
         const RunResult r = run_program("timing", {"S", "17158", "0", "2", "3", "5", "1"}, dir.path,
                                         {{"QOR_DISPLAY", "headless"}});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, std::string("timing: the message file ") + c.file + " in this folder cannot be used: " +
+        EXPECT_EQ(r.err, std::string("timing: the message file ") + c.file + " in " + dir.path + " cannot be used: " +
                              c.reason + ".\n");
         EXPECT_EQ(r.out, "");
     }

@@ -1,14 +1,18 @@
 #include "timing/plot_settings.h"
 
 #include "common/files/block_file.h"
+#include "common/files/system_parameters.h"
 #include "common/host/dos_files.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +207,69 @@ TEST_F(PlotSettingsTest, ASaveCutShortLeavesTheOldFile) {
     EXPECT_EQ(load_plot_settings(folder(), back), 0);
     EXPECT_EQ(back.stoch_days, 30);
     EXPECT_FALSE(std::filesystem::exists(path() + ".new"));
+}
+
+// A file far longer than its block (2 GiB, which no program of the system makes) is
+// saved by writing its block and nothing else: the rest is neither read nor written, for
+// the constants and for the parameters alike.  The save runs in a child process, whose
+// memory growth is measured.
+TEST_F(PlotSettingsTest, AFileLongerThanItsBlockKeepsTheRestUnread) {
+    struct Case {
+        const char* name;
+        std::function<int()> save;
+    };
+    IndicatorConstants k;
+    k.stoch_days = 30;
+    Block parameters{};
+    parameters[0] = 'P';
+    const Case cases[] = {
+        {"KEL.PLT", [&] { return save_plot_settings(folder(), k); }},
+        {"SYSPARMS.IDX", [&] { return save_parameter_block(parameters); }},
+    };
+    constexpr off_t two_gib = off_t{2} << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, two_gib), 0);  // sparse: it takes no room on the disk
+            ASSERT_EQ(::pwrite(fd, "end", 3, two_gib - 3), 3);
+            ::close(fd);
+        }
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(dir.path.c_str()) != 0) ::_exit(2);
+            rusage before{}, after{};
+            ::getrusage(RUSAGE_SELF, &before);
+            const long result = c.save();
+            ::getrusage(RUSAGE_SELF, &after);
+            const long figures[2] = {result, after.ru_maxrss - before.ru_maxrss};
+            (void)!::write(report[1], figures, sizeof figures);
+            ::_exit(0);
+        }
+        long figures[2] = {-9, -9};
+        ASSERT_EQ(::read(report[0], figures, sizeof figures), static_cast<ssize_t>(sizeof figures));
+        ::waitpid(child, nullptr, 0);
+        ::close(report[0]);
+        ::close(report[1]);
+        EXPECT_EQ(figures[0], 0);
+        EXPECT_LT(figures[1], 64 * 1024) << "kilobytes the save took";
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, two_gib);
+        EXPECT_LT(st.st_blocks, 2048) << "the rest was not written";
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        char first[2] = {}, end[3] = {};
+        ASSERT_EQ(::pread(fd, first, 2, std::string(c.name) == "KEL.PLT" ? 12 : 0), 2);
+        ASSERT_EQ(::pread(fd, end, 3, two_gib - 3), 3);
+        ::close(fd);
+        EXPECT_EQ(first[0], std::string(c.name) == "KEL.PLT" ? 30 : 'P');
+        EXPECT_EQ(std::string(end, 3), "end");
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace

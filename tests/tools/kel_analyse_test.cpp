@@ -41,10 +41,15 @@ struct KelAnalyseTest : ::testing::Test {
         args.insert(args.end(), extra.begin(), extra.end());
         const RunResult r = kel(args);
         EXPECT_EQ(r.status, status) << r.err;
-        EXPECT_EQ(r.err, "");
         Json json;
         std::string error;
         EXPECT_TRUE(JsonReader(r.out).read(&json, &error)) << error;
+        // A load with fewer than 346 days with data says so on standard error, and only then.
+        const Json* days = json.find("days_with_data");
+        const std::string count = days != nullptr ? days->text : "346";
+        EXPECT_EQ(r.err, status != 0 || count == "346" ? ""
+                                                        : "kel analyse: only " + count +
+                                                              " of the 346 days hold data: the ratings lean on empty days\n");
         return json;
     }
     static void expect_finite(const Json& v, const std::string& where) {
@@ -81,7 +86,8 @@ TEST_F(KelAnalyseTest, TheJsonHoldsEverySeriesExactly) {
         ASSERT_EQ(json.kind, Json::object);
         std::vector<std::string> keys;
         for (const auto& [k, v] : json.members) keys.push_back(k);
-        EXPECT_EQ(keys, (std::vector<std::string>{"end_date", "load_result", "history", "window", "bounds", "ratings"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"end_date", "load_result", "days_with_data", "history", "window", "bounds",
+                                                  "ratings"}));
         EXPECT_EQ(json.find("end_date")->text, "16437");
         EXPECT_EQ(json.find("load_result")->text, "0");
         expect_finite(*json.find("history"), "history");
@@ -140,13 +146,14 @@ TEST_F(KelAnalyseTest, ThinHistoriesStillGiveFiniteNumbers) {
         const char* what;
         const char* from;  // demo period start; nullptr for a history written here
         int records;       // written here: how many days get a record
+        const char* days_with_data;
     };
     const Case cases[] = {
-        {"first date 100 weekdays before the end date", "08/12/2024", 0},
-        {"a single week of data", "12/23/2024", 0},
-        {"no record at all", nullptr, 0},
-        {"one day of data", nullptr, 1},
-        {"three days of data", nullptr, 3},
+        {"first date 100 weekdays before the end date", "08/12/2024", 0, "99"},
+        {"a single week of data", "12/23/2024", 0, "6"},
+        {"no record at all", nullptr, 0, "0"},
+        {"one day of data", nullptr, 1, "1"},
+        {"three days of data", nullptr, 3, "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,14 +161,16 @@ TEST_F(KelAnalyseTest, ThinHistoriesStillGiveFiniteNumbers) {
         if (c.from != nullptr) {
             demo(c.from, "12/31/2024");
         } else {
-            HistoryImage image(16400, 16430, -1);  // 11/26/2024 .. 12/26/2024
+            // First date Friday 11/22/2024 (a weekday: its slot is the header's), last 12/24/2024.
+            HistoryImage image(16398, 16430, -1);
             image.blocks.resize(4);
-            for (int16_t d = next_trading_day(16400), n = 0; n < c.records; d = next_trading_day(d), ++n)
+            for (int16_t d = next_trading_day(16398), n = 0; n < c.records; d = next_trading_day(d), ++n)
                 image.put(d, market_day(42000.0f + static_cast<float>(n) * 100));
             image.write(dir.file("data/KEL.HST"));
         }
         const Json json = analyse("12/31/2024");
         EXPECT_EQ(json.find("load_result")->text, "0");
+        EXPECT_EQ(json.find("days_with_data")->text, c.days_with_data);
         for (const char* part : {"history", "window", "bounds", "ratings"}) {
             ASSERT_NE(json.find(part), nullptr) << part;
             if (std::string_view(part) != "ratings") expect_finite(*json.find(part), part);

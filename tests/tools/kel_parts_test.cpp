@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(KelDatesTest, DateTextsAreCheckedAndConverted) {
 
 // kel's text forms of every day the two-digit years reach, 01/01/1970 to 09/16/2069: the
 // ISO form is the civil date, and the ISO, US and two-digit US forms all read back as the
-// same day; each year's exchange holidays are weekdays of that year in date order.
+// same day.
 TEST(KelDatesTest, EveryDayFrom1970To2069ReadsBackFromItsTexts) {
     using namespace std::chrono;
     const sys_days day_zero = sys_days{year{1979} / December / 31};
@@ -71,50 +72,6 @@ TEST(KelDatesTest, EveryDayFrom1970To2069ReadsBackFromItsTexts) {
             ASSERT_TRUE(parse_date(text, &back, &why)) << why;
             ASSERT_EQ(back, day) << text;
         }
-    }
-    for (int y = 1970; y <= 2069; ++y) {
-        const std::vector<int16_t> holidays = exchange_holidays(y);
-        ASSERT_GE(holidays.size(), 7u) << y;  // a Saturday New Year closes nothing; MLK Day came in 1998
-        ASSERT_TRUE(std::is_sorted(holidays.begin(), holidays.end())) << y;
-        for (const int16_t h : holidays) {
-            int hy = 0, hm = 0, hd = 0;
-            date_of_day(h, &hy, &hm, &hd);
-            ASSERT_EQ(hy, y) << us_date(h);
-            ASSERT_FALSE(is_weekend(h)) << us_date(h);
-        }
-    }
-}
-
-TEST(KelDatesTest, ExchangeHolidaysFollowTheObservanceRules) {
-    struct Case {
-        int year;
-        std::vector<const char*> dates;
-    };
-    const Case cases[] = {
-        // The holidays of a new parameter file are those of 1990.
-        {1990, {"01/01/1990", "02/19/1990", "04/13/1990", "05/28/1990", "07/04/1990", "09/03/1990", "11/22/1990",
-                "12/25/1990"}},
-        // Martin Luther King Day from 1998.
-        {1998, {"01/01/1998", "01/19/1998", "02/16/1998", "04/10/1998", "05/25/1998", "07/03/1998", "09/07/1998",
-                "11/26/1998", "12/25/1998"}},
-        // Independence Day on a Sunday moves to Monday, Christmas on a Saturday to Friday.
-        {2021, {"01/01/2021", "01/18/2021", "02/15/2021", "04/02/2021", "05/31/2021", "07/05/2021", "09/06/2021",
-                "11/25/2021", "12/24/2021"}},
-        // New Year's Day on a Saturday closes nothing; Juneteenth from 2022, on a Sunday
-        // kept on the Monday; Christmas on a Sunday on the Monday.
-        {2022, {"01/17/2022", "02/21/2022", "04/15/2022", "05/30/2022", "06/20/2022", "07/04/2022", "09/05/2022",
-                "11/24/2022", "12/26/2022"}},
-        {2023, {"01/02/2023", "01/16/2023", "02/20/2023", "04/07/2023", "05/29/2023", "06/19/2023", "07/04/2023",
-                "09/04/2023", "11/23/2023", "12/25/2023"}},
-        // Late in 2069 the days run out of the 16-bit range.
-        {2069, {"01/01/2069", "01/21/2069", "02/18/2069", "04/12/2069", "05/27/2069", "06/19/2069", "07/04/2069",
-                "09/02/2069"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.year);
-        std::vector<std::string> got;
-        for (int16_t d : exchange_holidays(c.year)) got.push_back(us_date(d));
-        EXPECT_EQ(got, std::vector<std::string>(c.dates.begin(), c.dates.end()));
     }
 }
 
@@ -168,7 +125,9 @@ TEST(KelCsvTest, DecimalsAreReadExactly) {
         {"0.49999", 0, 0},        {"1499", -3, 1},              {"1500", -3, 2},          // shares to thousands
         {"123.4565", 3, 123457},  {"16777215", 0, 16777215},    {".5", 1, 5},
         {"007.250", 2, 725},      {"1.", 0, 1},                 {"-1", 0, -1},
-        {"1e3", 0, -1},           {"1,000", 0, -1},             {"", 0, -1},
+        {"1e3", 0, -1},           {"1,000", 0, 1000},           {"", 0, -1},
+        {"1,234,567.5", 1, 12345675}, {"12,34", 0, -1},         {"1234,567", 0, -1},
+        {",123", 0, -1},          {"1,23,456", 0, -1},          {"1,234.5,6", 0, -1},
         {".", 0, -1},             {"1.2.3", 0, -1},             {"+5", 0, -1},
         {"1234567890123456789", 0, -1},                         // more than 18 digits
     };
@@ -247,6 +206,57 @@ TEST_F(KelImportTest, AFailedWriteIsReportedAndTheFileKept) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path)) ++files;
     EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+}
+
+// An import ended by a kill at any of its writes (after half of that write reached the
+// disk, as a power cut leaves it) leaves the old history whole and nothing beside it; the
+// next import then writes its days as if nothing had happened.
+TEST_F(KelImportTest, AKillAtAnyWriteLeavesTheOldHistoryAndNothingElse) {
+    const std::string header =
+        "date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,djia_high,"
+        "djia_low,djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low,sp_close\n";
+    std::string days = header;
+    for (int d = 2; d <= 28; ++d)
+        if (d % 7 != 3 && d % 7 != 4)  // the weekdays of February 1990 (the 3rd is a Saturday)
+            days += "1990-02-" + std::string(d < 10 ? "0" : "") + std::to_string(d) +
+                    ",800,700,300,40,20,90000,80000,20000,2810,2760,2800,190,185,188,360,355,358\n";
+    write_file(dir.file("first.csv"), header + "1990-01-02,800,700,300,40,20,90000,80000,20000,2810,2760,2800,190,185,188,360,355,358\n");
+    write_file(dir.file("more.csv"), days);
+    ImportOptions options;
+    options.data_folder = dir.file("data");
+    options.records_csv = dir.file("first.csv");
+    ImportResult result;
+    ASSERT_EQ(run_import(options, &result), 0) << result.error;
+    const std::string old = read_file(dir.file("data/KEL.HST"));
+    options.records_csv = dir.file("more.csv");
+    const auto only_the_history = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("data"))) names.push_back(e.path().filename());
+        return names == std::vector<std::string>{"KEL.HST"};
+    };
+    int kills = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            host_kill_at_nth_write(n);
+            ImportResult r;
+            ::_exit(run_import(options, &r));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ++kills;
+        EXPECT_EQ(read_file(dir.file("data/KEL.HST")), old);
+        EXPECT_TRUE(only_the_history());
+    }
+    EXPECT_GE(kills, 2) << "the new history is written a block at a time";
+    EXPECT_TRUE(only_the_history());
+    EXPECT_GT(read_file(dir.file("data/KEL.HST")).size(), old.size());
 }
 
 TEST(KelDemoTest, TheSyntheticMarketIsConsistentDayByDay) {

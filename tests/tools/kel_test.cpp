@@ -54,36 +54,40 @@ TEST_F(KelTest, ABadRowIsRefusedWithItsLineAndNothingIsWritten) {
     const Case cases[] = {
         {"1990-01-04,800,700\n", "has 3 fields where the header names 18"},
         {day_row("1990-13-01"), "date '1990-13-01' is no calendar date"},
-        {day_row("01/04/90x"), "date '01/04/90x' is not a date (YYYY-MM-DD or MM/DD/YYYY)"},
+        {day_row("1990-01-04x"), "date '1990-01-04x' is not a date in YYYY-MM-DD"},
+        // A file's dates are all in the form of its first.
+        {day_row("01/04/1990"), "date '01/04/1990' is MM/DD/YYYY, but the file's dates are YYYY-MM-DD (line 2)"},
         {day_row("1990-01-06"), "01/06/1990 is a Saturday: the history keeps weekdays only"},
-        {day_row("01/05/1990"), "01/05/1990 is also on line 2"},
+        {day_row("1990-1-5"), "01/05/1990 is also on line 2"},
         {"1990-01-04,32768,700,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
          "advances 32768 is above 32767"},
         {"1990-01-04,12.5,700,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
          "advances '12.5' is not a whole number"},
         {"1990-01-04,800,-7,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
-         "declines '-7' is not a number (digits and one decimal point, no sign)"},
+         "declines '-7' is not a number (digits, one decimal point and thousands separators, no sign)"},
+        // A volume that would fit as shares says so.
         {"1990-01-04,800,700,300,40,20,16777216,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
-         "adv_volume 16777216 is above 16777215 thousand shares"},
-        {"1990-01-04,800,700,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,167772.15,355,358\n",
-         "sp_high 167772.15 is above the highest price a record holds (167772.14)"},
-        {"1990-01-04,800,700,300,40,,90000,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
-         "new_lows has no value"},
+         "adv_volume 16777216 is above 16777215 thousand shares; these look like shares: give --volume-unit shares"},
+        {"1990-01-04,800,700,300,40,20,16777215500,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
+         "adv_volume 16777215500 is above 16777215 thousand shares"},
+        {"1990-01-04,800,700,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,167772.16,355,358\n",
+         "sp_high 167772.16 is above the highest price a record holds (167772.15)"},
+        {"1990-01-04,800,700,300,40,,90000,80000,20000,2850,2750,2800,190,185,188,360,355,null\n",
+         "'new_lows' and 'sp_close' have no figure"},
         {"1990-01-04,800,700,300,40,20,90000,80000,20000,2750,2850,2800,190,185,188,360,355,358\n",
-         "the DJIA high is below the low"},
+         "the DJIA high 2750.00 is below the low 2850.00"},
         {"1990-01-04,800,700,300,40,20,90000,80000,20000,2850,2750,2900,190,185,188,360,355,358\n",
-         "the DJIA high is below the close"},
+         "the DJIA high 2850.00 is below the close 2900.00"},
         {"1990-01-04,800,700,300,40,20,90000,80000,20000,2850,2810,2800,190,185,188,360,355,358\n",
-         "the DJIA low is above the close"},
-        {day_row("1990-01-01"), "01/01/1990 is not after the history's first date 01/01/1990 (whose slot holds the header)"},
-        {day_row("12/31/1969"), "12/31/1969 is before 1970: the history holds days from 1970 to 2069"},
+         "the DJIA low 2810.00 is above the close 2800.00"},
+        {day_row("1969-12-31"), "12/31/1969 is before 1970: the history holds days from 1970 to 2069"},
         {day_row("1902-01-02"), "01/02/1902 is before 1970: the history holds days from 1970 to 2069"},
         // A field echoed in a message is cut to a readable length, its unprintable bytes escaped.
         {"1990-01-04,800,700,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355," + std::string(60, '9') +
              "\x01\n",
-         "sp_close '" + std::string(40, '9') + "...' is not a number (digits and one decimal point, no sign)"},
+         "sp_close '" + std::string(40, '9') + "...' is not a number (digits, one decimal point and thousands separators, no sign)"},
         {"1990-01-04,800,\x1b[31m,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355,358\n",
-         "declines '\\x1B[31m' is not a number (digits and one decimal point, no sign)"},
+         "declines '\\x1B[31m' is not a number (digits, one decimal point and thousands separators, no sign)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -99,25 +103,35 @@ TEST_F(KelTest, TheLimitsOfARecordAreAccepted) {
     const RunResult r = import_text(
         "sp_close,sp_low,sp_high,nyse_close,nyse_low,nyse_high,djia_close,djia_low,djia_high,unch_volume,dec_volume,"
         "adv_volume,new_lows,new_highs,unchanged,declines,advances,Date\n"
-        "167772.14,0.01,167772.14,0.004,0,0,2012.335,2012.33,2012.34,0,16777215,0,0,0,0,0,32767,01/02/1990\n");
+        "167772.15,0.01,167772.15,0.004,0,0,2012.335,2012.33,2012.34,0,16777215,0,0,0,0,0,32767,01/02/1990\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "kel import: 1 day written to " + std::filesystem::canonical(dir.file("data")).string() +
+    EXPECT_EQ(r.out, "kel import: 1 day in the files, 01/02/1990 to 01/02/1990\n"
+                     "  breadth  1 day added, 0 changed, 0 unchanged\n"
+                     "  DJIA     1 day added, 0 changed, 0 unchanged\n"
+                     "  NYSE     0 days added, 0 changed, 1 unchanged\n"   // its figures are all 0
+                     "  S&P 500  1 day added, 0 changed, 0 unchanged\n"
+                     "kel import: 1 day written to " + std::filesystem::canonical(dir.file("data")).string() +
                          "/KEL.HST (first date 01/01/1990, last date 01/02/1990)\n");
     const std::vector<std::string> lines = exported();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0] + "\n", header);
-    EXPECT_EQ(lines[1], "1990-01-02,32767,0,0,0,0,0,16777215,0,2012.34,2012.33,2012.33,0.00,0.00,0.00,167772.14,0.01,167772.14");
+    // Prices are rounded on their text: 2012.335 to 2012.34, 0.004 to nothing.
+    EXPECT_EQ(lines[1], "1990-01-02,32767,0,0,0,0,0,16777215,0,2012.34,2012.33,2012.34,0.00,0.00,0.00,167772.15,0.01,167772.15");
 }
 
 TEST_F(KelTest, ColumnsAreCheckedByName) {
     struct Case {
         std::string header_line;
         std::string error;
+        std::string row = day_row("1990-01-02");
     };
     const Case cases[] = {
+        // A new day needs every figure.
         {"date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,djia_high,djia_low,"
          "djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low\n",
-         "days.csv:1: no 'sp_close' column\n"},
+         "days.csv:2: 01/02/1990 is not in the history, and no file gives its sp_close (--allow-missing stores the "
+         "missing figures as 0)\n",
+         "1990-01-02,800,700,300,40,20,90000,80000,20000,2850,2750,2800,190,185,188,360,355\n"},
         {"date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,unch_volume,djia_high,djia_low,"
          "djia_close,nyse_high,nyse_low,nyse_close,sp_high,sp_low,sp_close,comment\n",
          "days.csv:1: unknown column 'comment'\n"},
@@ -128,7 +142,7 @@ TEST_F(KelTest, ColumnsAreCheckedByName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        const RunResult r = import_text(c.header_line + day_row("1990-01-02"));
+        const RunResult r = import_text(c.header_line + c.row);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.error + "kel import: 1 problem; nothing was written\n");
         EXPECT_FALSE(std::filesystem::exists(dir.file("data/KEL.HST")));
@@ -225,7 +239,41 @@ TEST_F(KelTest, HolidayRowsOfPriceExportsAreSkippedAndCounted) {
     write_file(dir.file("partial.csv"), prices + "1990-01-08,1,2850,null,2800,2800,1\n");
     const RunResult partial = kel({"import", "--data", "data", "--djia", "partial.csv", "--allow-missing"});
     EXPECT_EQ(partial.status, 1);
-    EXPECT_NE(partial.err.find("partial.csv:2: djia_low 'null' is not a number"), std::string::npos) << partial.err;
+    EXPECT_NE(partial.err.find("partial.csv:2: 'Low' has no figure"), std::string::npos) << partial.err;
+}
+
+// The report names per group the days added and changed; a dry run writes nothing.  The
+// refusals of one kind are listed five times and then counted, and volumes that fit as
+// shares say so the first time.
+TEST_F(KelTest, TheImportReportsByGroupAndCountsRefusalsOfAKind) {
+    std::string breadth = "Date,Advances,Declines,Adv Volume\n";
+    for (int d = 5; d <= 16; ++d)
+        if (d != 10 && d != 11) breadth += "2026-01-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + ",1650,1100,\"1,234,567,000\"\n";
+    write_file(dir.file("breadth.csv"), breadth);
+    RunResult r = kel({"import", "--data", "data", "--breadth", "breadth.csv", "--allow-missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "breadth.csv:2: adv_volume 1,234,567,000 is above 16777215 thousand shares; these look like shares: give "
+              "--volume-unit shares\n"
+              "breadth.csv:3: adv_volume 1,234,567,000 is above 16777215 thousand shares\n"
+              "breadth.csv:4: adv_volume 1,234,567,000 is above 16777215 thousand shares\n"
+              "breadth.csv:5: adv_volume 1,234,567,000 is above 16777215 thousand shares\n"
+              "breadth.csv:6: adv_volume 1,234,567,000 is above 16777215 thousand shares\n"
+              "... and 5 more rows\n"
+              "kel import: 10 problems; nothing was written\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("data/KEL.HST")));
+
+    r = kel({"import", "--data", "data", "--breadth", "breadth.csv", "--allow-missing", "--volume-unit", "shares",
+             "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string path = std::filesystem::canonical(dir.file("data")).string() + "/KEL.HST";
+    EXPECT_EQ(r.out, "kel import: 10 days in the files, 01/05/2026 to 01/16/2026\n"
+                     "  breadth  10 days added, 0 changed, 0 unchanged\n"
+                     "  DJIA     not in the files\n"
+                     "  NYSE     not in the files\n"
+                     "  S&P 500  not in the files\n"
+                     "kel import: --dry-run: nothing was written to " + path + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(KelTest, TheFirstDateIsAWeekdayWhoseSlotHoldsTheHeader) {
@@ -277,10 +325,11 @@ TEST_F(KelTest, ImportingIntoAHistoryRaisesItsHeader) {
     EXPECT_NE(lines[1].find(",2801.00,"), std::string::npos);
     EXPECT_NE(lines[2].find(",2799.50,"), std::string::npos);
     EXPECT_NE(lines[3].find("1990-02-01,"), std::string::npos);
-    // The first date of an existing history stays.
-    const RunResult r = import_text(header + day_row("1990-02-02"), {"--first", "12/29/1989"});
+    // The first date of an existing history never moves later: its first days would go.
+    const RunResult r = import_text(header + day_row("1990-02-02"), {"--first", "01/03/1990"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("begins at 01/01/1990"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("begins at 01/01/1990; --first 01/03/1990 cannot move it later"), std::string::npos) << r.err;
+    EXPECT_EQ(history(), after);
 }
 
 struct ExportsTest : KelTest {
@@ -335,8 +384,8 @@ TEST_F(ExportsTest, ADateMissingFromOneFileIsRefusedUnlessAllowed) {
     RunResult r = import_exports();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "breadth.csv:3: 01/03/1990 is not in nyse.csv (--allow-missing stores its figures as 0)\n"
-              "kel import: 1 problem; nothing was written\n");
+              "breadth.csv:3: 01/03/1990 is not in the history, and nyse.csv lacks it (--allow-missing stores the missing "
+              "figures as 0)\nkel import: 1 problem; nothing was written\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("data/KEL.HST")));
 
     r = import_exports({"--allow-missing"});
@@ -403,10 +452,12 @@ TEST_F(KelTest, BadCommandLinesGetOneLineAndStatusTwo) {
         {{}, nullptr},
         {{"frobnicate"}, "kel: unknown command 'frobnicate' (see kel --help)\n"},
         {{"import", "days.csv"}, "kel import: --data DIR is required (see kel import --help)\n"},
-        {{"import", "--data", "data"}, "kel import: name FILE.csv, or --djia, --nyse, --sp or --breadth files (see kel import --help)\n"},
+        {{"import", "--data", "data"},
+         "kel import: name FILE.csv, or --djia, --nyse, --sp, --breadth or breadth series files (see kel import --help)\n"},
         {{"import", "--data", "data", "a.csv", "b.csv"}, "kel import: one FILE.csv at most (see kel import --help)\n"},
         {{"import", "--data", "data", "a.csv", "--djia", "d.csv"},
-         "kel import: FILE.csv cannot be combined with --djia, --nyse, --sp or --breadth (see kel import --help)\n"},
+         "kel import: FILE.csv cannot be combined with the files of --djia, --nyse, --sp, --breadth or a breadth series "
+         "(see kel import --help)\n"},
         {{"import", "--data", "data", "--volume-unit", "lots", "a.csv"},
          "kel import: --volume-unit 'lots' is not shares, thousands or millions (see kel import --help)\n"},
         {{"import", "--data", "data", "--first", "02/30/1990", "a.csv"},
@@ -428,6 +479,15 @@ TEST_F(KelTest, BadCommandLinesGetOneLineAndStatusTwo) {
         {{"rate", "--data", "data", "--days", " 5"},
          "kel rate: --days ' 5' is not a number from 1 to 146 (see kel rate --help)\n"},
         {{"demo", "--data", "data", "--to", "01/01/1991"}, "kel demo: --from DATE and --to DATE are required (see kel demo --help)\n"},
+        {{"check", "--data", "data", "--end", "2026-01-05,13/01/2026"},
+         "kel check: --end '13/01/2026' is no calendar date (see kel check --help)\n"},
+        {{"check", "--data", "data", "--from", "2026-02-01", "--to", "2026-01-01"},
+         "kel check: --to is before --from (see kel check --help)\n"},
+        {{"holidays", "1979"},
+         "kel holidays: YEAR '1979' is not a year from 1980 to 2068 (the holiday table holds dates from 01/01/1980 to "
+         "09/16/2069) (see kel holidays --help)\n"},
+        {{"rate", "--data", "data", "--messages", "X.DAZ"}, "kel rate: --messages belongs to --explain (see kel rate --help)\n"},
+        {{"import", "--data", "data", "--new-lows"}, "kel import: --new-lows needs a value (see kel import --help)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0] + " " + (c.error ? c.error : ""));
@@ -442,7 +502,7 @@ TEST_F(KelTest, BadCommandLinesGetOneLineAndStatusTwo) {
 }
 
 TEST_F(KelTest, EveryCommandHasHelp) {
-    for (const char* command : {"import", "export", "demo"}) {
+    for (const char* command : {"import", "export", "demo", "check", "holidays", "rules"}) {
         SCOPED_TRACE(command);
         const RunResult r = kel({command, "--help"});
         EXPECT_EQ(r.status, 0);

@@ -6,6 +6,7 @@
 #include "tests/support/test_support.h"
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -226,6 +227,20 @@ TEST(Prnview, WritesPngAndPdfAndSaysHowItIsUsed) {
     EXPECT_EQ(run_program("prnview", {dir.file("missing.prn")}, dir.path, {}).status, 1);
     EXPECT_EQ(run_program("prnview", {dir.file("in.prn"), "-o", dir.file("out.bmp")}, dir.path, {}).status, 2);
     EXPECT_EQ(run_program("prnview", {dir.file("in.prn"), "-o", dir.file("no/out.png")}, dir.path, {}).status, 1);
+}
+
+// "-" takes the stream from standard input, as a printer port's command gives it.
+TEST(Prnview, ReadsTheStreamFromStandardInput) {
+    ScratchDir dir;
+    write_file(dir.file("in.prn"), esc("K") + std::string("\x02\x00\x80\x80", 4) + "\f" + "x");
+    ASSERT_EQ(run_program("prnview", {dir.file("in.prn"), "-o", dir.file("file.png")}, dir.path, {}).status, 0);
+    const std::string piped = "'" + bin_path("prnview") + "' - -o '" + dir.file("piped.png") + "' < '" + dir.file("in.prn") + "'";
+    EXPECT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(read_file(dir.file("piped.png")), read_file(dir.file("file.png")));
+    // Without -o there is no name to put the picture under.
+    const RunResult r = run_program("prnview", {"-"}, dir.path, {});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "prnview: a stream from standard input needs -o OUT.png or -o OUT.pdf\n");
 }
 
 }  // namespace

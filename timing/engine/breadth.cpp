@@ -5,7 +5,8 @@
 //          charted index for the ZigZag; the constants ad_short_days, ad_long_days,
 //          hilo_days, trin_days, volidx_days, zigzag_pct.
 // Writes:  ad_osc, ad_line, sum_index (window slots 0 to 165); hi_lo, trin (window
-//          slots 20 to 165); pvi, nvi, pvi_avg, nvi_avg, zigzag (window slots 0 to 165).
+//          slots 20 to 165); pvi, nvi, pvi_avg, nvi_avg, zigzag (window slots 0 to 165);
+//          compute_trin: the day figures net_volume and trin_index.
 // First valid window slot: 0 for the A/D group (the A/D line and the Sum-Index count
 //          from history slot 0), 20 for Hi/Lo and Trin; the volume indexes start at 100
 //          in window slot 0; the ZigZag covers the window only.
@@ -17,82 +18,56 @@
 #include <cassert>
 #include <cmath>
 
+#include "timing/engine/day_figures.h"
+#include "timing/engine/indicator_steps.h"
+#include "timing/engine/lanes.h"
 #include "timing/engine/series_math.h"
 
-namespace {
-
-constexpr int first_output = window_offset + first_shown_slot;  // history slot 200
-
-size_t window(int i) { return static_cast<size_t>(i - window_offset); }
-
-}  // namespace
-
-void compute_ad_osc(Workspace& ws, const IndicatorConstants& k) {
+AdOscillator::AdOscillator(Workspace& w, const IndicatorConstants& k) : ws(w) {
     const double a1 = ema_weight(constant_or_default(k, constant::ad_short_days));
     const double a2 = ema_weight(constant_or_default(k, constant::ad_long_days));
-    float e1 = 0, e2 = 0, sum = 0, line = 0;
-    for (int i = 0; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        const double net = static_cast<double>(ws.advances[s]) - ws.declines[s];  // 0 on filler slots
-        e1 = to_single((1 - a1) * e1 + a1 * net);
-        e2 = to_single((1 - a2) * e2 + a2 * net);
-        const float osc = to_single(static_cast<double>(e1) - e2);
-        sum = to_single(static_cast<double>(sum) + osc);
-        line = to_single(line + net);
-        if (i >= window_offset) {
-            const size_t j = window(i);
-            ws.ad_osc[j] = osc;
-            ws.ad_line[j] = line;
-            ws.sum_index[j] = sum;
-        }
+    averages = AveragePair{Pair{a1, a2}, Pair{1 - a1, 1 - a2}, SinglePair{}};
+}
+
+VolumeIndexes::VolumeIndexes(Workspace& w, const IndicatorConstants& k, const std::array<double, window_slots>& c)
+    : ws(w), change(c) {
+    const double a = ema_weight(constant_or_default(k, constant::volidx_days));
+    averages = AveragePair{pair_of(a), pair_of(1 - a), SinglePair{100.0f, 100.0f}};
+}
+
+void close_changes(const Workspace& ws, std::array<double, window_slots>& change) {
+    // Slot 0 is taken along with slot 1; it has no change.
+    for (size_t j = 0; j < window_slots; j += 2) {
+        const size_t i = j + window_offset;
+        const Pair before = load_pair(&ws.djia_close[i - 1]);
+        const PairMask closed = before > 0;
+        const Pair c = (load_pair(&ws.djia_close[i]) / pick(closed, before, pair_of(1)) - 1.0) * 100.0;
+        store_pair(&change[j], pick(closed, c, pair_of(0)));
     }
+    change[0] = 0;
+}
+
+void compute_ad_osc(Workspace& ws, const IndicatorConstants& k) {
+    AdOscillator oscillator(ws, k);
+    advance_together(0, history_slots, oscillator);
 }
 
 void compute_hi_lo(Workspace& ws, const IndicatorConstants& k) {
-    const double a = ema_weight(constant_or_default(k, constant::hilo_days));
-    float e = to_single(static_cast<double>(ws.new_highs[0]) - ws.new_lows[0]);
-    for (int i = 1; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        e = to_single(a * (static_cast<double>(ws.new_highs[s]) - ws.new_lows[s]) + (1 - a) * e);
-        if (i >= first_output) ws.hi_lo[window(i)] = e;
-    }
+    HiLoAverage hi_lo{ws, ema_weight(constant_or_default(k, constant::hilo_days)), 0};
+    advance_together(0, history_slots, hi_lo);
 }
 
 void compute_trin(Workspace& ws, const IndicatorConstants& k) {
-    const double a = ema_weight(constant_or_default(k, constant::trin_days));
-    float e = 1;
-    for (int i = 1; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        const double adv_millions = ws.adv_volume[s] / 1000.0;
-        const double dec_millions = ws.dec_volume[s] / 1000.0;
-        // A day without declining issues, without declining volume or without
-        // advancing volume has no index of its own: it leaves the average unchanged.
-        double t = e;
-        if (ws.declines[s] > 0 && dec_millions > 0 && adv_millions != 0)
-            t = (static_cast<double>(ws.advances[s]) / ws.declines[s]) / (adv_millions / dec_millions);
-        e = to_single((1 - a) * e + a * t);
-        if (i >= first_output) ws.trin[window(i)] = e;
-    }
+    derive_breadth_volume(ws, true);
+    TrinAverage trin{ws, ema_weight(constant_or_default(k, constant::trin_days))};
+    advance_together(1, history_slots, trin);
 }
 
 void compute_pvi_nvi(Workspace& ws, const IndicatorConstants& k) {
-    const double a = ema_weight(constant_or_default(k, constant::volidx_days));
-    ws.pvi[0] = ws.nvi[0] = ws.pvi_avg[0] = ws.nvi_avg[0] = 100;
-    for (size_t j = 1; j < window_slots; ++j) {
-        const size_t i = j + window_offset;
-        const double before = ws.djia_close[i - 1];
-        // Percentage changes are added, not compounded.
-        const double change = before > 0 ? (ws.djia_close[i] / before - 1.0) * 100.0 : 0.0;
-        if (ws.total_volume[i] > ws.total_volume[i - 1]) {
-            ws.pvi[j] = to_single(ws.pvi[j - 1] + change);
-            ws.nvi[j] = ws.nvi[j - 1];
-        } else {
-            ws.pvi[j] = ws.pvi[j - 1];
-            ws.nvi[j] = to_single(ws.nvi[j - 1] + change);
-        }
-        ws.pvi_avg[j] = to_single(a * ws.pvi[j] + (1 - a) * ws.pvi_avg[j - 1]);
-        ws.nvi_avg[j] = to_single(a * ws.nvi[j] + (1 - a) * ws.nvi_avg[j - 1]);
-    }
+    std::array<double, window_slots> change{};
+    close_changes(ws, change);
+    VolumeIndexes indexes(ws, k, change);
+    advance_together(window_offset, history_slots, indexes);
 }
 
 void compute_zigzag(Workspace& ws, const IndicatorConstants& k, const HistorySeries& close) {

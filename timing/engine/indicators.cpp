@@ -8,11 +8,19 @@
 #include "timing/engine/indicators.h"
 
 #include "timing/engine/breadth.h"
+#include "timing/engine/indicator_passes.h"
 #include "timing/engine/oscillators.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/trend.h"
 
 void run_computations(Workspace& ws, const IndicatorConstants& k, ComputationSet set, int index) {
+    // The whole set is one pass whose recurrences advance together (indicator_passes.h);
+    // a part of it, as the screen and the constants editor ask for, runs routine by
+    // routine, each with the same arithmetic.
+    if (set == all_computations) {
+        compute_indicator_series(ws, k, index);
+        return;
+    }
     const auto runs = [set](Computation c) { return (set & computation_bit(c)) != 0; };
     if (runs(Computation::phase)) compute_phase(ws, k);
     if (runs(Computation::va_pct)) compute_va_pct(ws, k);

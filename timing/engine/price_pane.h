@@ -38,6 +38,16 @@ PriceBounds price_bounds(const Workspace& ws, int index);
 // strength.  The pass of the charted index draws.
 void analyse_period(Workspace& ws, int index);
 
+// The part of the analysis that the rating reads, for rating the window days from
+// first_day to 165 (the backtest rates 165 alone, the screen 20 to 165): the DJIA pass
+// of the price pane, the base series and the trend classification, their window
+// series from window slot first_day - 20 on (the rules look 20 days back).  After it
+// rate_day gives those days what it gives them after analyse_period, on any loaded
+// period.  It leaves the series of the charted index, the bands, the chart copies,
+// previous_index, the relative strength and the day figures of the indicators as they
+// were: compute_indicators and the screen need analyse_period.
+void analyse_for_rating(Workspace& ws, int first_day);
+
 // One pass of the price pane.  With djia_pass the pass reads the DJIA series and also
 // writes the DJIA copies, the spread and the cycle phase; otherwise it reads the series
 // of index.  Returns true when the pass draws: every pass with djia_pass false, and the

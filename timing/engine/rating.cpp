@@ -12,6 +12,7 @@
 // does, and the fixed order makes the ratings reproducible.
 #include "timing/engine/rating.h"
 
+#include <array>
 #include <cmath>
 
 #include "timing/engine/rules.h"
@@ -22,6 +23,14 @@ namespace {
 constexpr int override_slot = 32;
 constexpr int16_t override_weight = 495;  // 4 % up, 95 % down
 constexpr int first_rated_slot = 3;
+
+// p / 100 in single precision for p = 0 to 99: a weight's up and down shares, worked
+// out once (the same division, made when the program is built).
+constexpr std::array<float, 100> hundredths = [] {
+    std::array<float, 100> h{};
+    for (size_t p = 0; p < h.size(); ++p) h[p] = static_cast<float>(p) / 100.0f;
+    return h;
+}();
 
 }  // namespace
 
@@ -55,8 +64,8 @@ void combine_weights(const WeightList& weights, DayRating* rating) {
         if (w < 1 || w > 9999 || w / 100 + w % 100 > 100) continue;
         // The shares are single-precision values, their sum included: a weight whose
         // digits add to 100 (9010) leaves exactly nothing to the neutral hypothesis.
-        const float u = static_cast<float>(w / 100) / 100.0f;
-        const float d = static_cast<float>(w % 100) / 100.0f;
+        const float u = hundredths[static_cast<size_t>(w / 100)];
+        const float d = hundredths[static_cast<size_t>(w % 100)];
         const float m = 1.0f - (u + d);
         const float z = to_single(static_cast<double>(up) * u + static_cast<double>(neutral) * m +
                                   static_cast<double>(down) * d);

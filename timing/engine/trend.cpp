@@ -5,6 +5,7 @@
 // Writes:  classify_trend: di_diff, adx_fixed, adx_slope5, trend_state (window slots 0
 //          to 165; the slope is 0 below slot 10).
 //          compute_dmi mode 1: adx_n, adxr_n; mode 0: dm_index (window slots 20 to 165).
+//          Either on its own: the day figures up_move, down_move, true_range.
 // First valid window slot: 0 for the fixed version (its averages start at history
 //          slot 1); 20 for the user-constant version.
 // Fixed weights: the fixed version smooths the true range and the directional
@@ -15,35 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "timing/engine/analysis_steps.h"
+#include "timing/engine/day_figures.h"
 #include "timing/engine/indicator_constants.h"
+#include "timing/engine/indicator_steps.h"
+#include "timing/engine/lanes.h"
 #include "timing/engine/series_math.h"
-
-namespace {
-
-// Directional movement of day i: the rise of the high and the fall of the low, each
-// at least 0.
-struct Movement {
-    float up, down;
-};
-
-Movement movement(const Workspace& ws, size_t i) {
-    const float up = to_single(static_cast<double>(ws.djia_high[i]) - ws.djia_high[i - 1]);
-    const float down = to_single(static_cast<double>(ws.djia_low[i - 1]) - ws.djia_low[i]);
-    return {std::max(up, 0.0f), std::max(down, 0.0f)};
-}
-
-// +DI and -DI from the smoothed movements and true range; both 0 while the range is 0.
-struct Directional {
-    float plus, minus;
-};
-
-Directional directional(float p, float m, float t) {
-    if (t == 0) return {0.0f, 0.0f};
-    return {to_single(p / static_cast<double>(t) * 100.0), to_single(m / static_cast<double>(t) * 100.0)};
-}
-
-}  // namespace
 
 float true_range(const Workspace& ws, int i) {
     if (i < 1 || i >= history_slots) return 0.0f;
@@ -52,117 +32,161 @@ float true_range(const Workspace& ws, int i) {
     return to_single(static_cast<double>(std::max(ws.djia_high[s], previous)) - std::min(ws.djia_low[s], previous));
 }
 
-int trend_class(float d, float a, float adx_slope5, float adx_slope10, float di_slope5) {
-    const bool both = adx_slope5 > 0 && adx_slope10 > 0;
-    const bool either = adx_slope5 > 0 || adx_slope10 > 0;
-    if (d > 5) {
-        if (a >= 30) return either ? strong_up : weak_up;
+namespace {
+
+// The class of a day from the tests trend_class makes.
+constexpr int class_of(bool up, bool down, bool strong, bool slope5_rising, bool slope10_rising, bool di_rising) {
+    const bool both = slope5_rising && slope10_rising;
+    const bool either = slope5_rising || slope10_rising;
+    if (up) {
+        if (strong) return either ? strong_up : weak_up;
         return both ? weak_up : no_trend;
     }
-    if (d < -5) {
-        if (a >= 30) return either ? strong_down : weak_down;
+    if (down) {
+        if (strong) return either ? strong_down : weak_down;
         return both ? weak_down : no_trend;
     }
     // Directions in balance: a rising ADX takes its direction from the slope of +DI - -DI.
-    if (a < 30) return no_trend;
-    if (both) return di_slope5 > 0 ? strong_up : strong_down;
-    if (either) return di_slope5 > 0 ? weak_up : weak_down;
+    if (!strong) return no_trend;
+    if (both) return di_rising ? strong_up : strong_down;
+    if (either) return di_rising ? weak_up : weak_down;
     return no_trend;
 }
 
-void classify_trend(Workspace& ws) {
-    float adx_prev = 50;
-    float t = 0, p = 0, m = 0;
-    for (int i = 1; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        Movement mv = movement(ws, s);
-        if (mv.up > mv.down)
-            mv.down = 0;
-        else
-            mv.up = 0;  // equal movements count as a down day
-        const double tr = true_range(ws, i);
-        if (i == 1) {
-            t = to_single(tr);
-            p = mv.up;
-            m = mv.down;
-        }
-        t = to_single(0.85 * t + 0.15 * tr);
-        p = to_single(0.85 * p + 0.15 * mv.up);
-        m = to_single(0.85 * m + 0.15 * mv.down);
-        const Directional di = directional(p, m, t);
-        const double sum = static_cast<double>(di.plus) + di.minus;
-        const float dx = sum != 0 ? to_single(std::fabs(static_cast<double>(di.plus) - di.minus) / sum * 100.0) : adx_prev;
-        const float adx = to_single(0.1 * dx + 0.9 * adx_prev);
+// The class of every combination of the six tests, bit 5 the first: a day's class is
+// looked up rather than branched to, since the tests go either way from day to day.
+constexpr std::array<int8_t, 64> class_table = [] {
+    std::array<int8_t, 64> t{};
+    for (unsigned k = 0; k < 64; ++k)
+        t[k] = static_cast<int8_t>(class_of(k & 32, k & 16, k & 8, k & 4, k & 2, k & 1));
+    return t;
+}();
 
-        if (i >= window_offset) {
-            const auto w = static_cast<size_t>(i - window_offset);
-            ws.di_diff[w] = to_single(static_cast<double>(di.plus) - di.minus);
-            ws.adx_fixed[w] = adx;
-        }
-        adx_prev = adx;
+unsigned class_key(float d, float a, float adx_slope5, float adx_slope10, float di_slope5) {
+    return (d > 5 ? 32u : 0u) | (d < -5 ? 16u : 0u) | (a >= 30 ? 8u : 0u) | (adx_slope5 > 0 ? 4u : 0u) |
+           (adx_slope10 > 0 ? 2u : 0u) | (di_slope5 > 0 ? 1u : 0u);
+}
+
+}  // namespace
+
+int trend_class(float d, float a, float adx_slope5, float adx_slope10, float di_slope5) {
+    return class_table[class_key(d, a, adx_slope5, adx_slope10, di_slope5)];
+}
+
+namespace {
+
+// +DI and -DI of slots s and s + 1 from the smoothed movements and true range (both 0
+// while the range is 0), and their directional index |+DI - -DI| / (+DI + -DI) x 100
+// where the two do not add to 0 (index_defined).
+struct DirectionalPair {
+    SinglePair plus, minus;
+    Pair index;
+    PairMask index_defined;
+};
+
+DirectionalPair directional_pair(const std::array<float, history_slots>& range,
+                                 const std::array<SinglePair, history_slots>& movements, size_t s) {
+    const Pair t = load_pair(&range[s]);
+    const PairMask any_range = t != 0;
+    const Pair divisor = pick(any_range, t, pair_of(1));
+    const Pair up{movements[s][0], movements[s + 1][0]};
+    const Pair down{movements[s][1], movements[s + 1][1]};
+    DirectionalPair d;
+    d.plus = pick(any_range, to_singles(up / divisor * 100.0), SinglePair{});
+    d.minus = pick(any_range, to_singles(down / divisor * 100.0), SinglePair{});
+    const Pair plus = __builtin_convertvector(d.plus, Pair);
+    const Pair minus = __builtin_convertvector(d.minus, Pair);
+    const Pair sum = plus + minus;
+    d.index_defined = sum != 0;
+    d.index = magnitude(plus - minus) / pick(d.index_defined, sum, pair_of(1)) * 100.0;
+    return d;
+}
+
+}  // namespace
+
+void directional_indexes(Workspace& ws, const std::array<float, history_slots>& range,
+                         const std::array<SinglePair, history_slots>& movements, std::array<float, history_slots>& dx,
+                         std::array<bool, history_slots>& has_dx) {
+    std::array<float, history_slots> plus{}, minus{};
+    for (size_t s = 0; s < history_slots; s += 2) {  // slot 0 holds zeros and is not read
+        const DirectionalPair d = directional_pair(range, movements, s);
+        store_pair(&plus[s], d.plus);
+        store_pair(&minus[s], d.minus);
+        store_pair(&dx[s], d.index);
+        has_dx[s] = d.index_defined[0] != 0;
+        has_dx[s + 1] = d.index_defined[1] != 0;
     }
-    // The slopes and classes read only finished values: a pass of their own, four days
-    // of slopes at a time.
+    for (size_t w = 0; w < window_slots; ++w)
+        ws.di_diff[w] = to_single(static_cast<double>(plus[w + window_offset]) - minus[w + window_offset]);
+}
+
+void finish_trend(Workspace& ws, int from) {
+    from = std::max(from, 0);
+    // The slopes and classes read only finished values.
+    const int first = std::max(from, 10);
     std::array<float, window_slots> s5{}, s10{}, sd{};
-    for (int j = 10; j < window_slots; j += 4) {
-        trend_slopes<4>(5, j, ws.adx_fixed, s5);
-        trend_slopes<4>(10, j, ws.adx_fixed, s10);
-        trend_slopes<4>(5, j, ws.di_diff, sd);
-    }
-    for (int j = 0; j < window_slots; ++j) {
-        const auto w = static_cast<size_t>(j);
+    trend_slope_run<5>(first, window_slots - 1, ws.adx_fixed, s5);
+    trend_slope_run<10>(first, window_slots - 1, ws.adx_fixed, s10);
+    trend_slope_run<5>(first, window_slots - 1, ws.di_diff, sd);
+    for (auto w = static_cast<size_t>(from); w < window_slots; ++w) {
         ws.adx_slope5[w] = s5[w];
-        ws.trend_state[w] = static_cast<int16_t>(trend_class(ws.di_diff[w], ws.adx_fixed[w], s5[w], s10[w], sd[w]));
+        ws.trend_state[w] = class_table[class_key(ws.di_diff[w], ws.adx_fixed[w], s5[w], s10[w], sd[w])];
+    }
+}
+
+void classify_trend(Workspace& ws) {
+    derive_movement(ws);
+    std::array<float, history_slots> range{};
+    std::array<SinglePair, history_slots> movements{};
+    DirectionalSmoothing directional{ws.figures, range, movements};
+    advance_together(1, history_slots, directional);
+    std::array<float, history_slots> dx{};
+    std::array<bool, history_slots> has_dx{};
+    directional_indexes(ws, range, movements, dx, has_dx);
+    AdxSmoothing adx{ws, dx, has_dx};
+    advance_together(1, history_slots, adx);
+    finish_trend(ws, 0);
+}
+
+void dmi_indexes(Workspace& ws, int n, const std::array<float, history_slots>& range,
+                 const std::array<SinglePair, history_slots>& movements, bool write_dm_index,
+                 std::array<float, history_slots>* dx) {
+    // Two days at a time from the pair holding slot n; a slot before n holds zeros.
+    for (auto s = static_cast<size_t>(n) & ~size_t{1}; s < history_slots; s += 2) {
+        const DirectionalPair d = directional_pair(range, movements, s);
+        if (write_dm_index && s >= first_output_slot)
+            store_pair(&ws.dm_index[s - window_offset],
+                       __builtin_convertvector(d.plus, Pair) - __builtin_convertvector(d.minus, Pair));
+        if (dx != nullptr) store_pair(&(*dx)[s], pick(d.index_defined, to_singles(d.index), SinglePair{}));
+    }
+}
+
+void finish_dmi_average(Workspace& ws, int n, const std::array<float, history_slots>& adx) {
+    // Every shown slot lies after slot 2n (n is at most 55).
+    for (size_t s = first_output_slot; s < history_slots; s += 2) {
+        const size_t j = s - window_offset;
+        std::memcpy(&ws.adx_n[j], &adx[s], 2 * sizeof(float));
+        const Pair r = (load_pair(&adx[s - static_cast<size_t>(n) + 1]) + load_pair(&adx[s])) / 2.0;
+        store_pair(&ws.adxr_n[j], r);
     }
 }
 
 namespace {
 
-// One pass of the user-constant directional movement over n days, writing dm_index,
-// the ADX series or both (their smoothing is the same for the same n).
+// The user-constant directional movement over n days, writing dm_index, the ADX
+// series or both (their smoothing is the same for the same n).
 void dmi_pass(Workspace& ws, int n, bool write_dm_index, bool write_adx) {
-    std::array<float, history_slots> adx{};
-    float t = 0, p = 0, m = 0, x = 0;
-    for (int i = 1; i < history_slots; ++i) {
-        const auto s = static_cast<size_t>(i);
-        Movement mv = movement(ws, s);
-        const double tr = true_range(ws, i);
-        if (i < n) {
-            // Warm-up sums; a day whose two movements are equal adds to neither.
-            t = to_single(t + tr);
-            if (mv.up > mv.down)
-                p = to_single(static_cast<double>(p) + mv.up);
-            else if (mv.down > mv.up)
-                m = to_single(static_cast<double>(m) + mv.down);
-            continue;
-        }
-        if (mv.up > mv.down)
-            mv.down = 0;
-        else
-            mv.up = 0;
-        t = to_single(t - static_cast<double>(t) / n + tr);
-        m = to_single(m - static_cast<double>(m) / n + mv.down);
-        p = to_single(p - static_cast<double>(p) / n + mv.up);
-        const Directional di = directional(p, m, t);
-        const bool shown = i >= window_offset + first_shown_slot;
-        const auto j = static_cast<size_t>(i - window_offset);
-
-        if (write_dm_index && shown) ws.dm_index[j] = to_single(static_cast<double>(di.plus) - di.minus);
-        if (!write_adx) continue;
-        const double sum = static_cast<double>(di.plus) + di.minus;
-        const float dx = sum != 0 ? to_single(std::fabs(static_cast<double>(di.plus) - di.minus) / sum * 100.0) : 0.0f;
-        if (i < 2 * n) {
-            x = to_single(static_cast<double>(x) + dx);
-        } else if (i == 2 * n) {
-            adx[s] = to_single(static_cast<double>(x) / n);
-        } else {
-            adx[s] = to_single((static_cast<double>(adx[s - 1]) * (n - 1) + dx) / n);
-            if (shown) {
-                ws.adx_n[j] = adx[s];
-                ws.adxr_n[j] = to_single((static_cast<double>(adx[s - static_cast<size_t>(n) + 1]) + adx[s]) / 2.0);
-            }
-        }
-    }
+    derive_movement(ws);
+    std::array<float, history_slots> range{};
+    std::array<SinglePair, history_slots> movements{};
+    DmiSmoothing smoothing{ws.figures, n, range, movements};
+    advance_together(1, history_slots, smoothing);
+    std::array<float, history_slots> dx{}, adx{};
+    dmi_indexes(ws, n, range, movements, write_dm_index, write_adx ? &dx : nullptr);
+    if (!write_adx) return;
+    DmiAverage average{n, dx, adx};
+    advance_together(n, history_slots, average);
+    finish_dmi_average(ws, n, adx);
 }
 
 // n when it lies in the accepted range of the mode's constant, otherwise its default.

@@ -14,13 +14,14 @@
 #include "common/forms/number_text.h"
 #include "common/help/help_viewer.h"
 #include "common/host/dos_files.h"
+#include "common/host/file_locks.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -118,20 +119,31 @@ void draw_screen() {
 
 using DayTexts = std::array<std::string, value_field_count>;  // in record-slot order
 
-DayTexts texts_of(const DayRecord& record) {
+// The texts of a stored day.  A price shows the hundredths the file holds, as they are.
+DayTexts texts_of(const DaySlot& slot) {
     DayTexts texts;
     for (int k = 0; k < value_field_count; ++k) {
-        const double v = day_field_value(record, k);
-        texts[static_cast<size_t>(k)] =
-            day_fields[static_cast<size_t>(k)].kind == DayFieldKind::price ? format_value(v) : std::to_string(static_cast<long>(v));
+        const int32_t v = slot_field(slot, k);
+        char text[16];
+        if (day_fields[static_cast<size_t>(k)].kind == DayFieldKind::price) std::snprintf(text, sizeof text, "%d.%02d", v / 100, v % 100);
+        else std::snprintf(text, sizeof text, "%d", v);
+        texts[static_cast<size_t>(k)] = text;
     }
     return texts;
 }
 
-DayRecord record_of(const DayTexts& texts) {
+// The slot of the day the texts describe: counts and volumes as their numbers, whole
+// parts held to their fields; prices to the cent of what was typed, rounded on its
+// decimal digits, so 2012.335 is stored as 2012.34 and no price passes through a float.
+DaySlot slot_of(const DayTexts& texts) {
     DayRecord record;
     for (int k = 0; k < value_field_count; ++k) set_day_field(record, k, number_value(texts[static_cast<size_t>(k)].c_str()));
-    return record;
+    DaySlot slot{};
+    encode_day(slot, 0, record);
+    for (int k = 0; k < value_field_count; ++k)
+        if (day_fields[static_cast<size_t>(k)].kind == DayFieldKind::price)
+            set_slot_field(slot, k, static_cast<int32_t>(hundredths_of_text(texts[static_cast<size_t>(k)].c_str())));
+    return slot;
 }
 
 // A text right-aligned in its field's cells, in the data colours.
@@ -153,13 +165,11 @@ const char* slot_refusal(int slot, const std::string& text) {
         case DayFieldKind::volume:
             if (v > day_volume_max) return "At most 16777215 thousand shares fit in KEL.HST: type less, or ESCape to undo.";
             return nullptr;
-        case DayFieldKind::price: {
-            // The hundredths the file would hold, from the single-precision value it is
-            // given: 167772.15 is nearest to a float that rounds one past the limit.
-            const double hundredths = (static_cast<double>(static_cast<float>(v)) + 0.005) * 100.0;
-            if (hundredths >= day_hundredths_max + 1.0) return "At most 167772.14 fits in KEL.HST: type a smaller value, or ESCape to undo.";
+        case DayFieldKind::price:
+            // The hundredths the file would hold, rounded on the typed digits.
+            if (hundredths_of_text(text.c_str()) > day_hundredths_max)
+                return "At most 167772.15 fits in KEL.HST: type a smaller value, or ESCape to undo.";
             return nullptr;
-        }
     }
     return nullptr;
 }
@@ -286,20 +296,39 @@ void blank_values() {
     for (int row : value_rows) blank_cells(row, 40, 36);
 }
 
+// While a tool finishes writing the history, the message line says whom the screen waits for.
+void tell_waiting(const LockHolder& holder, void*) {
+    const ColourPair in = input_colours();
+    (void)show_notice(lock_waiting(history_path().c_str(), holder).c_str(), in.fg, in.bg);
+}
+
 }  // namespace
 
 void data_maintenance() {
     draw_screen();
+    // The history is this session's to write from before its header is read until the
+    // screen ends; a tool writing it is waited for a moment, any other writer refuses
+    // the session.  A history the user may only read needs no lock: nothing is stored.
+    const std::string path = history_path();
+    LockHolder holder;
+    const int locked = host_lock_file(path.c_str(), FileWriter::data_maintenance, &holder, tell_waiting, nullptr);
+    if (locked == lock_held) {
+        const ColourPair in = input_colours();
+        (void)notice_and_wait(lock_refusal(path.c_str(), holder).c_str(), in.fg, in.bg);
+        return;
+    }
     int16_t first_date = 0, last_date = 0, block_count = 0;
     const int handle = open_history(&first_date, &last_date, &block_count);
     if (handle < 0 && !history_open_problem().empty()) {
         // The file is there but is no history that can be read: say what is wrong with it.
         const ColourPair in = input_colours();
         notice_and_wait(history_open_problem().c_str(), in.fg, in.bg);
+        host_unlock_file(path.c_str());
         return;
     }
     if (handle < 0) {
-        show_help(1);
+        show_help_noted(1, location_note(history_path().c_str()));
+        host_unlock_file(path.c_str());
         return;
     }
 
@@ -359,13 +388,13 @@ void data_maintenance() {
         raise_to = day_last_used;
 
         put_text_at(4, 12, data.fg, data.bg, day_to_text(day));
-        DayRecord record;
-        if (read_day(handle, first_date, day, 0, &record, &block_count) < 0) {
+        DaySlot stored{};
+        if (read_day_slot(handle, first_date, day, &stored, &block_count) < 0) {
             beep();
             notice = "The day could not be read from KEL.HST; enter another date, or ESCape to exit.";
             continue;
         }
-        texts = texts_of(record);
+        texts = texts_of(stored);
         for (int k = 0; k < value_field_count; ++k)
             show_value(fields[k], texts[static_cast<size_t>(value_fields[k].slot)]);
 
@@ -373,7 +402,7 @@ void data_maintenance() {
 
         if (dow_jones_test(texts) != dow_jones_pass) {
             notice = "The day was not stored: its DJIA high, low and close do not agree.";
-        } else if (write_day(handle, first_date, day, record_of(texts)) < 0 || dos_commit(handle) != 0) {
+        } else if (write_day_slot(handle, first_date, day, slot_of(texts)) < 0 || dos_commit(handle) != 0) {
             // A day is on the disk before the next date is asked for: stored means kept.
             beep();
             notice = "The day was NOT stored: KEL.HST could not be written (disk full or read-only?).";
@@ -385,5 +414,6 @@ void data_maintenance() {
         const ColourPair in = input_colours();
         notice_and_wait("KEL.HST could not be updated with the last date entered. Press any key.", in.fg, in.bg);
     }
+    host_unlock_file(path.c_str());
     free_field_buffers(fields, field_count);
 }

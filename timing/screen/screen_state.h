@@ -11,6 +11,7 @@
 // slot j's bar stands at x = 43 + 3 (j - 20).
 #pragma once
 
+#include "common/files/history_file.h"
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/rating.h"
 #include "timing/series/workspace.h"
@@ -34,6 +35,7 @@ struct TimingScreen {
     // -- What the screen works on -------------------------------------------------
     Workspace* ws = &workspace();
     IndicatorConstants* k = &indicator_constants();
+    HistoryReader history;          // the history, open from the first load to the end
 
     // -- Geometry ---------------------------------------------------------------------
     int display_class = 2;

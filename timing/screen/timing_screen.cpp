@@ -16,13 +16,16 @@
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
 #include "common/files/system_parameters.h"
+#include "common/forms/colour_roles.h"
 #include "common/forms/graphic_field.h"
 #include "common/graphics/drawing.h"
 #include "common/graphics/modes.h"
 #include "common/graphics/text.h"
+#include "common/help/help_viewer.h"
 #include "common/help/message_browser.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
+#include "common/tui/text_filter.h"
 #include "common/tui/text_screen.h"
 #include "timing/engine/indicator_table.h"
 #include "timing/engine/indicators.h"
@@ -36,6 +39,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,10 @@ constexpr const char keys_hint[] = "Press F1 for indicator explanation or ESCape
 constexpr const char pages_hint[] = "Press PgDn or PgUp for next screen, or ESCape to quit.";
 constexpr const char rules_hint[] = "Press PgDn or PgUp for next or prior rule, or ESCape to quit.";
 constexpr const char exit_hint[] = "Press ESCape key to exit.";
+
+// The keys that open an input over the chart: the end date (D) and the indicator
+// constants (Ctrl-Enter).  The keys typed after one belong to that input.
+bool opens_input(KeyEvent k) { return k.extended == 0 && (k.code == 'D' || k.code == 'd' || k.code == key_ctrl_enter); }
 
 // The loop's own flags, beside the screen state.
 struct LoopFlags {
@@ -206,6 +215,7 @@ struct SavedSettings {
 
 SavedSettings start_screen(TimingScreen& s) {
     SavedSettings saved{program().board_code, program().colour_display, false, 0, 0, 0, 0};
+    close_history_reader(&s.history);  // the last run closed it; the reset below must never lose an open file
     s = TimingScreen{};
     s.start_end_date = program().end_date;
     // A CGA named in the parameters limits an EGA or VGA board code to the CGA.
@@ -235,8 +245,12 @@ SavedSettings start_screen(TimingScreen& s) {
     return saved;
 }
 
-void end_screen(const TimingScreen& s, const SavedSettings& saved) {
-    if (s.constants_changed) (void)save_plot_settings(program().parameters.data_path, *s.k);  // a failure to write is not reported
+void end_screen(TimingScreen& s, const SavedSettings& saved) {
+    close_history_reader(&s.history);
+    std::string not_saved;
+    if (s.constants_changed && save_plot_settings(program().parameters.data_path, *s.k, &not_saved) != 0 &&
+        not_saved.empty())
+        not_saved = "KEL.PLT cannot be written";
     if (saved.colours_forced) {
         ColourScheme& c = program().parameters.colour_scheme;
         c.screen_fg = saved.screen_fg;
@@ -248,12 +262,20 @@ void end_screen(const TimingScreen& s, const SavedSettings& saved) {
     set_video_mode(program().text_mode, 0, program().parameters.colour_scheme.screen_bg);
     program().board_code = saved.board_code;
     program().colour_display = saved.colour_display;
+    // Constants that could not be saved are not lost without a word: the text screen says
+    // so, and why, until a key is pressed.
+    if (!not_saved.empty()) {
+        const std::string text = not_saved + ": the changed constants were not saved. Press any key.";
+        ColourPair in = input_colours();
+        if (in.fg == in.bg) in = {0, 7};  // no parameter file: the notice is shown all the same
+        (void)notice_and_wait(text.c_str(), in.fg, in.bg);
+    }
 }
 
 // The first period: gives false when the history cannot be shown.
 bool show_first_period(TimingScreen& s) {
     draw_labels(s, true);
-    const int loaded = load_history(*s.ws, history_slots, program().end_date, s.chart_unit);
+    const int loaded = load_history_open(*s.ws, s.history, history_slots, program().end_date, s.chart_unit);
     if (loaded < 0) {
         if (loaded == load_no_file && !history_open_problem().empty()) {
             // The file is there but cut short: say so on the strip under the chart.
@@ -273,6 +295,13 @@ bool show_first_period(TimingScreen& s) {
             int code = 0;
             read_key(&code);
         } else if (loaded == load_no_file) {
+            // Where the message's data path is on this computer, on two rows above the
+            // hint's strip, as wide as the charts (the labels stand to their right): the
+            // screen holds no chart yet, and ends after the message.
+            const ColourScheme& c = program().parameters.colour_scheme;
+            const std::vector<std::string> note = wrap_text(location_note(history_path().c_str()), 60);
+            for (size_t k = 0; k < std::min<size_t>(note.size(), 2); ++k)
+                draw_text(0, note[k].c_str(), c.plot_data, 0, row_y(s, 21 + static_cast<float>(k)) - 2);
             browse_messages(no_history_message, 1, browse_plain, exit_hint);
         }
         return false;
@@ -364,7 +393,9 @@ void run_key_loop(TimingScreen& s) {
         flags.full_redraw = true;
 
         for (;;) {
-            flush_keys();
+            // A held key does not run the screen away: what was typed while it drew is
+            // dropped, up to a key that opens an input, which keeps its own keys.
+            host_flush_keys_until(opens_input);
             int code = 0;
             const int extended = read_key(&code);
             const KeyResult result = handle_key(s, code, extended);
@@ -418,7 +449,7 @@ int load_period(TimingScreen& s, int how) {
     }
     program().end_date = static_cast<int16_t>(std::max<int>(end, earliest_end_date));
 
-    if (load_history(*s.ws, history_slots, program().end_date, s.chart_unit) < 0) {
+    if (load_history_open(*s.ws, s.history, history_slots, program().end_date, s.chart_unit) < 0) {
         program().end_date = last_loaded;
         beep();
         return 0;

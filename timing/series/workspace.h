@@ -29,6 +29,30 @@ using HistoryCounts = std::array<int16_t, history_slots>;
 using HistoryVolumes = std::array<int32_t, history_slots>;
 using WindowSeries = std::array<float, window_slots>;
 using WindowStates = std::array<int16_t, window_slots>;
+using HistoryReals = std::array<double, history_slots>;
+
+// What the analysis derives from the loaded days alone, once per load, for the
+// computations after it that read the same figure (the user-adjustable indicators
+// among them): none of it is a series of its own.  From history slot 1 unless said
+// otherwise; slot 0 and the slots before a figure's first hold 0.
+struct DayFigures {
+    // The DJIA's rise of the high and fall of the low from the day before, each at
+    // least 0, and its true range.
+    HistorySeries up_move{}, down_move{}, true_range{};
+    // Advancing less declining volume in millions of shares.
+    HistoryReals net_volume{};
+    // The day's Traders Index, (advances / declines) / (advancing / declining volume);
+    // NaN on a day without one (no declining issues or volume, no advancing volume).
+    HistoryReals trin_index{};
+    // From slot 141: the DJIA day's volume weighted by where it closed in its range,
+    // -1 at the low to +1 at the high (0 on a day without a high and a low); and the
+    // on-balance volume of the day in millions, + on a rising close, - on a falling one.
+    HistorySeries weighted_volume{};
+    HistoryReals balance_volume{};
+    // From slot 160: the money flow of the day, its typical price times its volume,
+    // counted up on a rising close and down on any other.
+    HistoryReals up_flow{}, down_flow{};
+};
 
 struct Workspace {
     // -- History series (filled by the loaders) ------------------------------------
@@ -76,6 +100,9 @@ struct Workspace {
 
     // -- State kept between analyses -----------------------------------------------
     int16_t previous_index = 0;  // index of the last price pane pass that drew: 0 NYSE, 1 S&P, 2 DJIA
+
+    // -- Figures of the loaded days (written by the analysis) ----------------------
+    DayFigures figures{};
 };
 
 // The module's workspace for the whole run, reached through this accessor as the host's

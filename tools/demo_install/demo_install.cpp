@@ -5,13 +5,16 @@
 //                                  of a colour or a monochrome display) and makes
 //                                  DIR/QOR/DATA; an existing parameter file is kept.
 //                                  --holidays-of writes the exchange holidays of YEAR
-//                                  into the holiday table (of a kept file too)
+//                                  into the holiday table (of a kept file too), as
+//                                  kel holidays YEAR --write does
 //   demo_install --today           prints today's day number
 #include "common/files/calendar.h"
+#include "common/files/exchange_holidays.h"
 #include "common/files/system_parameters.h"
 #include "common/files/block_file.h"
 #include "common/host/dos_files.h"
-#include "tools/kel/kel_dates.h"
+#include "common/host/file_locks.h"
+#include "common/host/guarded_main.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,43 +24,7 @@
 
 namespace {
 
-// The holiday table in the order of the holiday screen: the eight named holidays, then
-// Martin Luther King Day and Juneteenth in the two free places.
-HolidayTable holidays_of(int year) {
-    HolidayTable table{};
-    int named = 0, other = 8;
-    for (const int16_t day : exchange_holidays(year)) {
-        int y = 0, m = 0, d = 0;
-        date_of_day(day, &y, &m, &d);
-        const bool free_place = (m == 1 && d >= 15) || (m == 6 && d >= 18);
-        if (free_place) {
-            if (other < 10) table.day[static_cast<size_t>(other++)] = day;
-        } else if (named < 8) {
-            // A New Year's Day that falls on a Saturday has no closing: its place stays empty.
-            if (named == 0 && m != 1) ++named;
-            table.day[static_cast<size_t>(named++)] = day;
-        }
-    }
-    return table;
-}
-
-int write_holidays(const std::string& path, int year) {
-    const int handle = dos_open(path.c_str(), dos_read_write);
-    if (handle < 0) return -1;
-    Block block{};
-    if (read_block(handle, 1, block) != block_bytes) {
-        (void)dos_close(handle);
-        return -1;
-    }
-    const HolidayTable table = holidays_of(year);
-    for (size_t k = 0; k < table.day.size(); ++k) put_word(block, holiday_table_offset + 2 * static_cast<int>(k), table.day[k]);
-    const bool written = write_block(handle, 1, block) == block_bytes;
-    return dos_close(handle) == 0 && written ? 0 : -1;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int demo_install_main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--today") == 0) {
         std::printf("%d\n", today_day_number());
         return 0;
@@ -80,17 +47,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = dir + "/SYSPARMS.IDX";
-    if (!std::filesystem::exists(path)) {
+    LockHolder holder;
+    const int locked = host_lock_file(path.c_str(), FileWriter::demo_install, &holder);
+    if (locked == lock_held) {
+        std::fprintf(stderr, "demo_install: %s\n", lock_refusal(path.c_str(), holder).c_str());
+        return 1;
+    }
+    if (locked == lock_no_file) {
+        // Made only where nothing stands under the name: a link there is not followed.
         const Block block = default_parameter_block(3, board, 3, colour, today_day_number());
-        const int handle = dos_create(path.c_str(), true);
-        if (handle < 0 || write_block(handle, 1, block) != block_bytes || dos_close(handle) != 0) {
+        if (dos_replace_file(path.c_str(), block.data(), block_bytes, true) != 0) {
             std::fprintf(stderr, "demo_install: %s cannot be written\n", path.c_str());
             return 1;
         }
     }
-    if (holiday_year >= 1980 && write_holidays(path, holiday_year) != 0) {
-        std::fprintf(stderr, "demo_install: the holidays cannot be written into %s\n", path.c_str());
+    std::string why;
+    if (holiday_year >= first_table_year && store_holiday_table(path.c_str(), exchange_holiday_table(holiday_year), &why, FileWriter::demo_install) != 0) {
+        std::fprintf(stderr, "demo_install: the holidays cannot be written: %s\n", why.c_str());
         return 1;
     }
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("demo_install", demo_install_main, argc, argv); }

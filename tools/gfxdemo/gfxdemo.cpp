@@ -10,6 +10,7 @@
 #include "common/graphics/fonts.h"
 #include "common/graphics/modes.h"
 #include "common/host/all_backends.h"
+#include "common/host/guarded_main.h"
 #include "common/host/host.h"
 #include "common/program_settings.h"
 #include "common/tui/text_screen.h"
@@ -40,9 +41,7 @@ const char* key_name(int code, int extended) {
     return "";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int gfxdemo_main(int argc, char** argv) {
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr, "usage: gfxdemo BOARD [COLOUR [MEMORY_KB]]  (BOARD 1 to 5)\n");
         return 2;
@@ -85,3 +84,7 @@ int main(int argc, char** argv) {
     read_key(&code);
     host_exit(0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("gfxdemo", gfxdemo_main, argc, argv); }

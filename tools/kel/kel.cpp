@@ -1,18 +1,25 @@
 // kel: the market history tool.  Imports days from CSV files into a history, exports
-// them again, writes a synthetic history for demonstrations, and runs the timing
-// engine over a history the way the market timing screen does.
+// them again, checks it, gives each year's exchange holidays, writes a synthetic history
+// for demonstrations, and runs the timing engine over a history the way the market
+// timing screen does.
 #include "tools/kel/kel_analyse.h"
 #include "common/version.h"
 #include "tools/kel/kel_arguments.h"
 #include "tools/kel/kel_backtest.h"
+#include "tools/kel/kel_check.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_demo.h"
 #include "tools/kel/kel_export.h"
+#include "tools/kel/kel_holidays.h"
 #include "tools/kel/kel_import.h"
+#include "tools/kel/kel_new.h"
+#include "tools/kel/kel_rules.h"
 #include "tools/kel/kel_strategy_command.h"
 #include "tools/kel/kel_tomorrow.h"
 
 #include "common/files/calendar.h"
+#include "common/files/exchange_holidays.h"
+#include "common/host/guarded_main.h"
 #include "timing/history_loader.h"
 #include "tools/kel/kel_history.h"
 
@@ -22,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -40,14 +48,18 @@ const char* const overview_help =
     "usage: kel COMMAND [OPTIONS]\n"
     "\n"
     "commands:\n"
-    "  import   write the days of CSV files into a folder's KEL.HST\n"
+    "  import   merge the days of CSV files into a folder's KEL.HST, field by field\n"
     "  export   print the days of a KEL.HST that hold data, as CSV\n"
+    "  new      make an empty KEL.HST, for data maintenance to store days into\n"
+    "  check    list what is wrong with a KEL.HST: gaps, prices out of order, ...\n"
+    "  holidays print a year's exchange holidays, or store them in a SYSPARMS.IDX\n"
     "  demo     write a synthetic KEL.HST for demonstrations and tests\n"
     "  analyse  run the timing engine over 346 days and print every series as JSON\n"
     "  rate     print the expert ratings of the last days, as the screen shows them\n"
     "  backtest rate each day of the history beside the index's later returns, or\n"
     "           trade on the ratings against buy-and-hold (--strategy)\n"
     "  tomorrow rate the next trading day over a grid of price moves and breadth\n"
+    "  rules    print the text of every expert rule, as the screen explains them\n"
     "\n"
     "'kel COMMAND --help' describes a command.  Dates are written YYYY-MM-DD,\n"
     "MM/DD/YYYY or MM/DD/YY (00 to 69 are 2000 to 2069).  The exit status is 0 on\n"
@@ -55,41 +67,113 @@ const char* const overview_help =
     "'kel rate --alert-at N' gives 3 when the last day is rated N or more.\n";
 
 const char* const import_help =
-    "usage: kel import --data DIR [--first DATE] FILE.csv\n"
-    "       kel import --data DIR [--first DATE] [--djia FILE] [--nyse FILE] [--sp FILE]\n"
-    "                  [--breadth FILE] [--volume-unit UNIT] [--allow-missing]\n"
+    "usage: kel import --data DIR [--first DATE] [--dry-run] FILE.csv\n"
+    "       kel import --data DIR [--first DATE] [--dry-run] [--djia FILE]\n"
+    "                  [--nyse FILE] [--sp FILE] [--breadth FILE] [--advances FILE]\n"
+    "                  [--declines FILE] [--unchanged FILE] [--new-highs FILE]\n"
+    "                  [--new-lows FILE] [--adv-volume FILE] [--dec-volume FILE]\n"
+    "                  [--unch-volume FILE] [--volume-unit UNIT] [--allow-missing]\n"
     "\n"
-    "Writes days into DIR/KEL.HST, making the file when there is none.\n"
+    "Merges the days of the files into DIR/KEL.HST, making the file when there is\n"
+    "none.  A file changes only the fields it carries: on a day the history holds,\n"
+    "every other field keeps its value.\n"
     "\n"
-    "FILE.csv has a header row naming its columns, in any order:\n"
-    "  date,advances,declines,unchanged,new_highs,new_lows,adv_volume,dec_volume,\n"
-    "  unch_volume,djia_high,djia_low,djia_close,nyse_high,nyse_low,nyse_close,\n"
-    "  sp_high,sp_low,sp_close\n"
-    "(the form 'kel export' writes).  Issue counts are whole numbers up to 32767,\n"
-    "volumes are in thousands of shares up to 16777215, prices are index points up to\n"
-    "167772.14, kept to two decimals.\n"
+    "FILE.csv has a header row naming the record's columns, in any order (the form\n"
+    "'kel export' writes): date and any of advances, declines, unchanged, new_highs,\n"
+    "new_lows, adv_volume, dec_volume, unch_volume, djia_high, djia_low, djia_close,\n"
+    "nyse_high, nyse_low, nyse_close, sp_high, sp_low, sp_close.  Issue counts are\n"
+    "whole numbers up to 32767, volumes thousands of shares up to 16777215, prices\n"
+    "index points up to 167772.15, rounded to cents on their digits (half away from\n"
+    "zero).\n"
     "\n"
-    "Instead of FILE.csv, daily exports can be merged by date:\n"
-    "  --djia FILE, --nyse FILE, --sp FILE  prices of the Dow Jones Industrial Average,\n"
-    "                  the NYSE Composite and the S&P 500; the columns Date, High, Low\n"
-    "                  and Close are found by name (others, such as Open, are ignored)\n"
-    "  --breadth FILE  date and advances, declines, unchanged, new_highs, new_lows,\n"
-    "                  adv_volume, dec_volume, unch_volume\n"
+    "Instead of FILE.csv, the exports of data sites:\n"
+    "  --djia FILE, --nyse FILE, --sp FILE\n"
+    "                  daily prices of the Dow Jones Industrial Average, the NYSE\n"
+    "                  Composite and the S&P 500: Date, High, Low and Close found by\n"
+    "                  name (Open, Adj Close, Volume, <TICKER> and the like are\n"
+    "                  ignored); a close-only series (DATE,DJIA / DATE,NYSE /\n"
+    "                  DATE,SP500) gives the close alone\n"
+    "  --breadth FILE  NYSE breadth: any of the columns above or advancing,\n"
+    "                  declining and unchanged issues, new highs, new lows,\n"
+    "                  advancing, declining and unchanged volume\n"
+    "  --advances FILE ... --unch-volume FILE\n"
+    "                  one breadth series each (--advances, --declines, --unchanged,\n"
+    "                  --new-highs, --new-lows, --adv-volume, --dec-volume,\n"
+    "                  --unch-volume): the date and the figure, two columns with or\n"
+    "                  without a header; trailing rows of 0 are left out (and said)\n"
     "  --volume-unit shares|thousands|millions\n"
-    "                  what the volumes of the files are in (default thousands); they\n"
-    "                  are kept in thousands, rounded\n"
-    "  --allow-missing a date missing from one of the files is stored with that file's\n"
-    "                  figures as 0 (no data) instead of being refused\n"
+    "                  what the volumes are in (default thousands); kept in\n"
+    "                  thousands\n"
+    "  --allow-missing on a day the history does not hold, a figure no file gives is\n"
+    "                  stored as 0 (no data) instead of being refused\n"
+    "  --first DATE    the first date of a new file (a weekday whose slot holds the\n"
+    "                  header; default the weekday before the first day), or an\n"
+    "                  earlier one for an existing file\n"
+    "  --dry-run       check everything and report, write nothing\n"
     "\n"
-    "  --first DATE    the history's first date when the file is new: a weekday whose\n"
-    "                  slot holds the file's header; the first day that can hold data is\n"
-    "                  the weekday after it (default: the weekday before the first day)\n"
+    "Case, blanks, underscores, dots and <> in headers do not matter.  Dates:\n"
+    "YYYYMMDD, YYYY-MM-DD, MM/DD/YYYY, MM/DD/YY or DD-Mon-YYYY, one form per file.\n"
+    "null, NaN, ., - or an empty cell is no figure; a row without any is a market\n"
+    "holiday, skipped and counted; a row with some missing is refused.  Thousands\n"
+    "separators are read.  Days before the history's first date move it back; the\n"
+    "old days keep their bytes.\n"
     "\n"
-    "Every file is checked completely first.  A row that cannot be stored (a malformed\n"
-    "row or date, a weekend date, a repeated date, a value out of range, a DJIA high\n"
-    "below its low or close, a date not after the first date) is reported with its file\n"
-    "and line, and then nothing is written.  The new file takes the old one's place only\n"
-    "once it has been written whole.\n";
+    "Every file is checked completely first.  A row that cannot be stored is\n"
+    "reported as FILE:LINE: reason (each kind at most five times, then counted), and\n"
+    "then nothing is written.  The report gives per field group (breadth, DJIA,\n"
+    "NYSE, S&P 500) the days added and changed.  The new file takes the old one's\n"
+    "place only once written whole.\n";
+
+const char* const check_help =
+    "usage: kel check --data DIR [--sysparms FILE] [--from DATE] [--to DATE]\n"
+    "                 [--end DATE[,DATE...]] [--json]\n"
+    "\n"
+    "Reads DIR/KEL.HST, never changing it, and prints the history's extent and its\n"
+    "days with data, then one line for each finding:\n"
+    "  trading days without data, one line per run of them (a trading day is a\n"
+    "    weekday that is no exchange holiday of its year, by the rules of 'kel\n"
+    "    holidays', and no date of the holiday table of FILE, by default\n"
+    "    SYSPARMS.IDX in the working directory when there is one)\n"
+    "  days with data on which the exchanges are closed\n"
+    "  prices out of order: a high below its low, a close above its high or below\n"
+    "    its low\n"
+    "  a day whose figures all equal the day before's\n"
+    "  advances + declines + unchanged more than half away from the median of the 20\n"
+    "    days with data before\n"
+    "  figures that are 0 on the last days with data while they were not before\n"
+    "  per end date of --end, whether 346 days with data lead up to it\n"
+    "--from and --to limit the days looked at.  The exit status is 1 when there is\n"
+    "any finding, 0 when there is none.\n"
+    "\n"
+    "  --json   one document instead: {\"history\", \"first_date\", \"last_date\",\n"
+    "           \"first_day_with_data\", \"last_day_with_data\", \"days_with_data\",\n"
+    "           \"findings\": [{\"kind\", \"from\", \"to\", \"text\"}, ...],\n"
+    "           \"end_dates\": [{\"date\", \"days_with_data\"}, ...]} with dates as\n"
+    "           YYYY-MM-DD; kind is missing_days, closed_day, price_order,\n"
+    "           repeated_day, issues_jump, trailing_zeros or short_history\n";
+
+const char* const holidays_help =
+    "usage: kel holidays YEAR [--write FILE]\n"
+    "\n"
+    "Prints the NYSE holidays of YEAR (1980 to 2068) in the ten slots of the holiday\n"
+    "table, in its order, each under a comment line naming its slot: New Year's Day,\n"
+    "Washington's Birthday, Good Friday, Memorial Day, Independence Day, Labor Day,\n"
+    "Thanksgiving Day, Christmas Day, then Martin Luther King Day (from 1998) and\n"
+    "Juneteenth (from 2022) in the two Other slots.  A holiday on a Sunday is closed\n"
+    "the Monday after, one on a Saturday the Friday before; a New Year's Day on a\n"
+    "Saturday closes no day, and its slot holds that Saturday (never 0, which every\n"
+    "program would take for an out-of-date table).\n"
+    "\n"
+    "  --write FILE  also store them into the parameter file FILE (a SYSPARMS.IDX),\n"
+    "                keeping every other byte and its permissions\n";
+
+const char* const rules_help =
+    "usage: kel rules [--messages FILE]\n"
+    "\n"
+    "Prints the text of every expert rule's outcome, messages 120 (no rule fired) to\n"
+    "181, as the market timing screen explains them, from the module's help file:\n"
+    "FILE, else ZADERE1.DAZ in the working directory, else the one installed beside\n"
+    "kel.\n";
 
 const char* const export_help =
     "usage: kel export --data DIR [--from DATE] [--to DATE]\n"
@@ -131,11 +215,14 @@ const char* const analyse_help =
     "history is read, never changed: days past its end read as days without data.\n"
     "\n"
     "--json (the default) prints one object:\n"
-    "  {\"end_date\": DAY, \"load_result\": 0,\n"
+    "  {\"end_date\": DAY, \"load_result\": 0, \"days_with_data\": N,\n"
     "   \"history\": {SERIES: [346 numbers], ...},\n"
     "   \"window\": {SERIES: [166 numbers], ...},\n"
     "   \"bounds\": {\"djia_floor\": X, ..., \"chart_scale\": X, \"volume_peak\": N},\n"
     "   \"ratings\": [{\"day\": J, \"up\": X, \"down\": X, \"fired\": [MESSAGES]}, ...]}\n"
+    "days_with_data counts the 346 loaded days that hold data (the others are\n"
+    "fillers before the history's first date); fewer than 346 are said on standard\n"
+    "error too.\n"
     "DAY is a day number (day 1 is 01/01/1980); reals read back exactly as single\n"
     "precision; fired lists the explanation messages of the rules that fired (120 when\n"
     "none did).  When the history cannot be loaded it prints {\"end_date\": DAY,\n"
@@ -145,13 +232,17 @@ const char* const analyse_help =
 
 const char* const rate_help =
     "usage: kel rate --data DIR [--end DATE] [--days N] [--sysparms FILE]\n"
-    "                [--alert-at N [--quiet]]\n"
+    "                [--explain [--messages FILE]] [--alert-at N [--quiet]]\n"
     "\n"
     "Prints the expert ratings of the last N displayed days (default 10, at most 146) up\n"
     "to DATE (default: the history's last date) as the market timing screen shows them:\n"
     "date, DJIA close, up and down rating in percent, trend and the explanation\n"
     "messages of the rules that fired (120: none fired).  The engine runs as for\n"
-    "'kel analyse' with the DJIA charted.\n"
+    "'kel analyse' with the DJIA charted.  When fewer than 346 days with data lead\n"
+    "up to DATE, one line on standard error says so.\n"
+    "\n"
+    "  --explain     under each day, the text of every rule that fired, from the\n"
+    "                module's help file (--messages FILE, as for 'kel rules')\n"
     "\n"
     "For a daily job:\n"
     "  --alert-at N  after the table, exit with status 3 when the last day's up or down\n"
@@ -251,10 +342,17 @@ const char* const tomorrow_help =
     "  --jobs N  worker threads (default: one per processor); the output is the same for\n"
     "            every N\n";
 
-void print_problems(const char* command, const std::vector<std::string>& problems) {
-    constexpr size_t shown = 20;
-    for (size_t k = 0; k < problems.size() && k < shown; ++k) std::fprintf(stderr, "%s\n", problems[k].c_str());
-    if (problems.size() > shown) std::fprintf(stderr, "... and %zu more\n", problems.size() - shown);
+// The refusals, each kind at most five times and then counted, and the closing line.
+void print_problems(const char* command, const std::vector<ImportProblem>& problems) {
+    constexpr int shown = 5;
+    std::map<std::string, int> total, seen;
+    for (const ImportProblem& p : problems) ++total[p.kind];
+    for (const ImportProblem& p : problems) {
+        const int n = ++seen[p.kind];
+        if (n > shown) continue;
+        std::fprintf(stderr, "%s\n", p.text.c_str());
+        if (n == shown && total[p.kind] > shown) std::fprintf(stderr, "... and %d more rows\n", total[p.kind] - shown);
+    }
     std::fprintf(stderr, "kel %s: %zu problem%s; nothing was written\n", command, problems.size(),
                  problems.size() == 1 ? "" : "s");
 }
@@ -288,11 +386,11 @@ bool date_option(const char* command, const ParsedArguments& args, const char* n
 int run_import_command(const std::vector<std::string>& argv) {
     ParsedArguments args;
     std::string error;
-    if (!parse_arguments(argv,
-                         {{"data", true}, {"first", true}, {"djia", true}, {"nyse", true}, {"sp", true},
-                          {"breadth", true}, {"volume-unit", true}, {"allow-missing", false}},
-                         &args, &error))
-        return usage_error("import", error);
+    std::vector<OptionRule> rules = {{"data", true},          {"first", true},   {"djia", true},
+                                     {"nyse", true},          {"sp", true},      {"breadth", true},
+                                     {"volume-unit", true},   {"allow-missing", false}, {"dry-run", false}};
+    for (const char* series : series_options) rules.push_back({series, true});
+    if (!parse_arguments(argv, rules, &args, &error)) return usage_error("import", error);
     if (args.help) {
         std::fputs(import_help, stdout);
         return status_ok;
@@ -308,7 +406,14 @@ int run_import_command(const std::vector<std::string>& argv) {
     options.nyse_csv = args.get("nyse");
     options.sp_csv = args.get("sp");
     options.breadth_csv = args.get("breadth");
+    bool exports = !options.djia_csv.empty() || !options.nyse_csv.empty() || !options.sp_csv.empty() ||
+                   !options.breadth_csv.empty();
+    for (size_t f = 0; f < options.series_csv.size(); ++f) {
+        options.series_csv[f] = args.get(series_options[f]);
+        exports = exports || !options.series_csv[f].empty();
+    }
     options.allow_missing = args.has("allow-missing");
+    options.dry_run = args.has("dry-run");
     if (args.has("volume-unit")) {
         const std::string unit = args.get("volume-unit");
         if (unit == "shares") options.volume_unit = VolumeUnit::shares;
@@ -316,26 +421,44 @@ int run_import_command(const std::vector<std::string>& argv) {
         else if (unit == "millions") options.volume_unit = VolumeUnit::millions;
         else return usage_error("import", "--volume-unit '" + unit + "' is not shares, thousands or millions");
     }
-    const bool exports = !options.djia_csv.empty() || !options.nyse_csv.empty() || !options.sp_csv.empty() ||
-                         !options.breadth_csv.empty();
     if (args.plain.size() > 1) return usage_error("import", "one FILE.csv at most");
     if (!args.plain.empty()) options.records_csv = args.plain[0];
     if (!options.records_csv.empty() && exports)
-        return usage_error("import", "FILE.csv cannot be combined with --djia, --nyse, --sp or --breadth");
+        return usage_error("import", "FILE.csv cannot be combined with the files of --djia, --nyse, --sp, --breadth "
+                                     "or a breadth series");
     if (options.records_csv.empty() && !exports)
-        return usage_error("import", "name FILE.csv, or --djia, --nyse, --sp or --breadth files");
+        return usage_error("import", "name FILE.csv, or --djia, --nyse, --sp, --breadth or breadth series files");
 
     ImportResult result;
-    if (run_import(options, &result) != 0) {
+    const int done = run_import(options, &result);
+    if (done != 0) {
         if (!result.problems.empty()) print_problems("import", result.problems);
         if (!result.error.empty()) std::fprintf(stderr, "kel import: %s\n", result.error.c_str());
         return status_failed;
     }
-    std::printf("kel import: %d day%s written to %s (first date %s, last date %s)\n", result.days,
-                result.days == 1 ? "" : "s", result.history_path.c_str(), us_date(result.first_date).c_str(), us_date(result.last_date).c_str());
+    std::printf("kel import: %d day%s in the files, %s to %s\n", result.days, result.days == 1 ? "" : "s",
+                us_date(result.from).c_str(), us_date(result.to).c_str());
+    for (int g = 0; g < field_group_count; ++g) {
+        const GroupReport& r = result.groups[static_cast<size_t>(g)];
+        if (!r.given) {
+            std::printf("  %-8s not in the files\n", field_group_names[g]);
+            continue;
+        }
+        std::printf("  %-8s %d day%s added, %d changed, %d unchanged\n", field_group_names[g], r.added,
+                    r.added == 1 ? "" : "s", r.changed, r.unchanged);
+    }
     if (result.skipped_rows > 0)
         std::printf("kel import: %d row%s without figures (market holidays) skipped\n", result.skipped_rows,
                     result.skipped_rows == 1 ? "" : "s");
+    for (const std::string& note : result.notes) std::printf("kel import: %s\n", note.c_str());
+    const std::string header = " (first date " + us_date(result.first_date) + ", last date " + us_date(result.last_date) + ")";
+    if (options.dry_run)
+        std::printf("kel import: --dry-run: nothing was written to %s\n", result.history_path.c_str());
+    else if (!result.written)
+        std::printf("kel import: nothing to change; %s is as it was\n", result.history_path.c_str());
+    else
+        std::printf("kel import: %d day%s written to %s%s\n", result.changed_days, result.changed_days == 1 ? "" : "s",
+                    result.history_path.c_str(), header.c_str());
     return status_ok;
 }
 
@@ -448,10 +571,26 @@ bool analysis_options(const char* command, const ParsedArguments& args, Analysis
     }
     if (args.has("sysparms")) {
         options->sysparms = args.get("sysparms");
-    } else if (std::filesystem::is_regular_file("SYSPARMS.IDX")) {
-        options->sysparms = "SYSPARMS.IDX";
+        return true;
     }
+    // The working folder's parameter file, when there is one; one that is there but
+    // cannot be reached (a link loop, a folder that may not be searched) is said so.
+    std::error_code ec;
+    const std::filesystem::file_status found = std::filesystem::status("SYSPARMS.IDX", ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        std::fprintf(stderr, "kel %s: SYSPARMS.IDX in the working folder cannot be read: %s\n", command,
+                     ec.message().c_str());
+        *status = status_failed;
+        return false;
+    }
+    if (std::filesystem::is_regular_file(found)) options->sysparms = "SYSPARMS.IDX";
     return true;
+}
+
+// One line on standard error when the load found fewer than 346 days with data.
+void warn_if_short(const char* command, const Analysis& analysis) {
+    if (analysis.days_with_data < history_slots)
+        std::fprintf(stderr, "kel %s: %s\n", command, short_history_sentence(analysis.days_with_data).c_str());
 }
 
 const char* load_failure(int result) {
@@ -504,6 +643,7 @@ int run_analyse_command(const std::vector<std::string>& argv) {
                      analysis.load_result);
         return status_failed;
     }
+    warn_if_short("analyse", analysis);
     return status_ok;
 }
 
@@ -512,7 +652,7 @@ int run_rate_command(const std::vector<std::string>& argv) {
     std::string error;
     if (!parse_arguments(argv,
                          {{"data", true}, {"end", true}, {"days", true}, {"sysparms", true}, {"alert-at", true},
-                          {"quiet", false}},
+                          {"quiet", false}, {"explain", false}, {"messages", true}},
                          &args, &error))
         return usage_error("rate", error);
     if (args.help) {
@@ -540,6 +680,13 @@ int run_rate_command(const std::vector<std::string>& argv) {
     }
     const bool quiet = args.has("quiet");
     if (quiet && alert_at == 0) return usage_error("rate", "--quiet needs --alert-at N");
+    if (args.has("messages") && !args.has("explain")) return usage_error("rate", "--messages belongs to --explain");
+    if (quiet && args.has("explain")) return usage_error("rate", "--quiet prints one line: it takes no --explain");
+    std::vector<RuleText> texts;
+    if (args.has("explain") && !read_rule_texts(rule_help_file(args.get("messages")), &texts, &error)) {
+        std::fprintf(stderr, "kel rate: %s\n", error.c_str());
+        return status_failed;
+    }
     if (args.has("end")) {
         if (!date_option("rate", args, "end", &options.end_date, &status)) return status;
     } else {
@@ -561,6 +708,7 @@ int run_rate_command(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "kel rate: %s (load result %d)\n", load_failure(analysis.load_result), analysis.load_result);
         return status_failed;
     }
+    warn_if_short("rate", analysis);
     // The alert looks at the table's last row: the last day with data up to the end date.
     const int last = last_rated_slot(analysis);
     bool alert = false;
@@ -568,7 +716,7 @@ int run_rate_command(const std::vector<std::string>& argv) {
         const DayRating& r = analysis.ratings[static_cast<size_t>(last - first_shown_slot)];
         alert = shown_percent(r.up) >= alert_at || shown_percent(r.down) >= alert_at;
     }
-    if (!quiet) write_rating_table(analysis, days, stdout);
+    if (!quiet) write_rating_table(analysis, days, stdout, args.has("explain") ? &texts : nullptr);
     else if (alert) write_rating_summary(analysis, last, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "kel rate: the table could not be written to standard output\n");
@@ -705,9 +853,110 @@ int run_tomorrow_command(const std::vector<std::string>& argv) {
     return status_ok;
 }
 
-}  // namespace
+int run_check_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv,
+                         {{"data", true}, {"sysparms", true}, {"from", true}, {"to", true}, {"end", true}, {"json", false}},
+                         &args, &error))
+        return usage_error("check", error);
+    if (args.help) {
+        std::fputs(check_help, stdout);
+        return status_ok;
+    }
+    AnalysisOptions common;
+    int status = 0;
+    if (!analysis_options("check", args, &common, &status)) return status;
+    CheckOptions options;
+    options.data_folder = common.data_folder;
+    options.sysparms = common.sysparms;
+    if (args.has("from") && !date_option("check", args, "from", &options.from, &status)) return status;
+    if (args.has("to") && !date_option("check", args, "to", &options.to, &status)) return status;
+    if (args.has("from") && args.has("to") && options.to < options.from) return usage_error("check", "--to is before --from");
+    if (args.has("end")) {
+        const std::string text = args.get("end");
+        for (size_t at = 0;;) {
+            const size_t comma = text.find(',', at);
+            const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            int16_t day = 0;
+            std::string why;
+            if (!parse_date(item, &day, &why)) return usage_error("check", "--end " + why);
+            options.end_dates.push_back(day);
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+    }
+    CheckReport report;
+    if (!run_check(options, &report, &error)) {
+        std::fprintf(stderr, "kel check: %s\n", error.c_str());
+        return status_failed;
+    }
+    if (args.has("json")) write_check_json(report, stdout);
+    else write_check_text(report, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kel check: the findings could not be written to standard output\n");
+        return status_failed;
+    }
+    return report.findings.empty() ? status_ok : status_failed;
+}
 
-int main(int argc, char** argv) {
+int run_holidays_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv, {{"write", true}}, &args, &error)) return usage_error("holidays", error);
+    if (args.help) {
+        std::fputs(holidays_help, stdout);
+        return status_ok;
+    }
+    if (args.plain.size() != 1) return usage_error("holidays", args.plain.empty() ? "YEAR is required" : "one YEAR at most");
+    long year = 0;
+    if (!whole_number(args.plain[0], first_table_year, last_table_year, &year))
+        return usage_error("holidays", "YEAR '" + args.plain[0] + "' is not a year from 1980 to 2068 (the holiday table "
+                                       "holds dates from 01/01/1980 to 09/16/2069)");
+    if (args.has("write") && args.get("write").empty()) return usage_error("holidays", "--write needs a file name");
+    if (args.has("write")) {
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(args.get("write"), ec).string();
+        if (store_holiday_table(path.c_str(), exchange_holiday_table(static_cast<int>(year)), &error, FileWriter::kel_holidays) != 0) {
+            std::fprintf(stderr, "kel holidays: %s\n", error.c_str());
+            return status_failed;
+        }
+    }
+    write_holiday_text(static_cast<int>(year), stdout);
+    if (args.has("write")) std::printf("# stored in the holiday table of %s\n", args.get("write").c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kel holidays: the table could not be written to standard output\n");
+        return status_failed;
+    }
+    return status_ok;
+}
+
+int run_rules_command(const std::vector<std::string>& argv) {
+    ParsedArguments args;
+    std::string error;
+    if (!parse_arguments(argv, {{"messages", true}}, &args, &error)) return usage_error("rules", error);
+    if (args.help) {
+        std::fputs(rules_help, stdout);
+        return status_ok;
+    }
+    if (!args.plain.empty()) return usage_error("rules", "unexpected argument '" + args.plain[0] + "'");
+    std::vector<RuleText> texts;
+    if (!read_rule_texts(rule_help_file(args.get("messages")), &texts, &error)) {
+        std::fprintf(stderr, "kel rules: %s\n", error.c_str());
+        return status_failed;
+    }
+    for (const RuleText& t : texts) {
+        std::printf("%s%d  %s\n\n", t.message == first_rule_message ? "" : "\n", t.message, t.title.c_str());
+        write_rule_text(t, "    ", stdout);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kel rules: the texts could not be written to standard output\n");
+        return status_failed;
+    }
+    return status_ok;
+}
+
+int kel_main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(overview_help, stderr);
         return status_arguments;
@@ -724,6 +973,10 @@ int main(int argc, char** argv) {
     }
     if (command == "import") return run_import_command(rest);
     if (command == "export") return run_export_command(rest);
+    if (command == "new") return run_new_command(rest);
+    if (command == "check") return run_check_command(rest);
+    if (command == "holidays") return run_holidays_command(rest);
+    if (command == "rules") return run_rules_command(rest);
     if (command == "demo") return run_demo_command(rest);
     if (command == "analyse") return run_analyse_command(rest);
     if (command == "rate") return run_rate_command(rest);
@@ -732,3 +985,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kel: unknown command '%s' (see kel --help)\n", command.c_str());
     return status_arguments;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("kel", kel_main, argc, argv); }

@@ -12,7 +12,9 @@
 #include "timing/plot_settings.h"
 #include "timing/series/series_table.h"
 #include "tools/kel/kel_dates.h"
+#include "tools/kel/kel_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -90,6 +92,22 @@ bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* in, std::s
     return true;
 }
 
+bool open_rated_history(const AnalysisOptions& options, AnalysisInputs* in, HistoryImageFile* image,
+                        std::string* error) {
+    if (!prepare_analysis(options, in, error)) return false;
+    if (!read_history_image(options.data_folder, image, error)) return false;
+    if (!image->exists) {
+        *error = options.data_folder + " holds no KEL.HST";
+        return false;
+    }
+    return true;
+}
+
+void rate_window_end(Workspace& ws, DayRating* rating) {
+    analyse_for_rating(ws, window_slots - 1);
+    rate_day(ws, window_slots - 1, rating);
+}
+
 bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* error) {
     AnalysisInputs in;
     if (!prepare_analysis(options, &in, error)) return false;
@@ -102,6 +120,8 @@ bool run_analysis(const AnalysisOptions& options, Analysis* a, std::string* erro
     a->load_result = load_history_blocks(*a->ws, history, in.parameters.holidays, history_slots, options.end_date,
                                          analysis_chart_unit);
     if (a->load_result != load_ok) return true;
+    a->days_with_data = static_cast<int>(
+        std::count_if(a->ws->djia_close.begin(), a->ws->djia_close.end(), [](float close) { return close > 0; }));
     analyse_period(*a->ws, options.index);
     compute_indicators(*a->ws, in.constants, options.index);
     for (int j = first_shown_slot; j < window_slots; ++j)
@@ -114,6 +134,7 @@ bool write_analysis_json(const Analysis& a, int16_t end_date, std::FILE* out, st
     std::fprintf(out, "{\"end_date\": %d, \"load_result\": %d", end_date, a.load_result);
     if (a.load_result == load_ok) {
         const Workspace& ws = *a.ws;
+        std::fprintf(out, ", \"days_with_data\": %d", a.days_with_data);
         std::fputs(",\n\"history\": {", out);
         for (size_t n = 0; n < history_series_table.size(); ++n) {
             std::fputs(n == 0 ? "\n  " : ",\n  ", out);
@@ -210,7 +231,7 @@ void write_rating_summary(const Analysis& a, int j, std::FILE* out) {
                  shown_percent(r.down), trend_word(a.ws->trend_state[static_cast<size_t>(j)]), fired_list(r).c_str());
 }
 
-void write_rating_table(const Analysis& a, int days, std::FILE* out) {
+void write_rating_table(const Analysis& a, int days, std::FILE* out, const std::vector<RuleText>* texts) {
     const Workspace& ws = *a.ws;
     std::fprintf(out, "%-10s  %10s  %3s  %4s  %-11s  %s\n", "date", "DJIA close", "up", "down", "trend", "rules fired");
     // The last days shown that hold data: the screen's cursor visits no other.
@@ -227,5 +248,12 @@ void write_rating_table(const Analysis& a, int days, std::FILE* out) {
         std::fprintf(out, "%-10s  %10.2f  %3d  %4d  %-11s  %s\n", us_date(ws.day_date[i]).c_str(),
                      static_cast<double>(ws.djia_close[i]), shown_percent(r.up), shown_percent(r.down),
                      trend_word(ws.trend_state[static_cast<size_t>(j)]), rules.c_str());
+        if (texts == nullptr) continue;
+        for (const int16_t message : r.fired) {
+            if (message < first_rule_message || message > last_rule_message) continue;
+            std::fputs("\n", out);
+            write_rule_text((*texts)[static_cast<size_t>(message - first_rule_message)], "    ", out);
+        }
+        std::fputs("\n", out);
     }
 }

@@ -13,11 +13,13 @@
 #include "timing/engine/indicator_constants.h"
 #include "timing/engine/rating.h"
 #include "timing/series/workspace.h"
+#include "tools/kel/kel_history.h"
 
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr float analysis_chart_unit = 18.0f;
 constexpr int rated_days = window_slots - first_shown_slot;  // 146
@@ -31,6 +33,7 @@ struct AnalysisOptions {
 
 struct Analysis {
     int load_result = 0;
+    int days_with_data = 0;  // of the 346 loaded: the slots the load filled with a day, not a filler
     std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
     std::array<DayRating, rated_days> ratings{};  // window days 20 to 165
 };
@@ -52,6 +55,21 @@ bool read_parameter_file(const std::string& path, SystemParameters* parameters, 
 // the parameter file cannot be used.
 bool prepare_analysis(const AnalysisOptions& options, AnalysisInputs* inputs, std::string* error);
 
+// What a command that rates many windows of one history starts with (kel backtest, kel
+// tomorrow): the inputs of prepare_analysis, and the folder's history read once,
+// read-only, so that the file is left exactly as it was however far the dates reach.
+// false with error set when the folder or the parameter file cannot be used, or the
+// folder holds no KEL.HST.
+bool open_rated_history(const AnalysisOptions& options, AnalysisInputs* inputs, HistoryImageFile* image,
+                        std::string* error);
+
+// The rating of a loaded window's last day (window slot 165), as kel backtest and kel
+// tomorrow rate their end dates: the part of the analysis the rules read, and rate_day.
+// The rating is the one the whole analysis gives (analyse_for_rating's promise): no
+// rule reads the charted index's series or an indicator's constants.  The one place
+// those two run the engine on a window.
+void rate_window_end(Workspace& ws, DayRating* rating);
+
 // The whole analysis.  false with error set when the folder or the parameter file
 // cannot be used; a load that gives a negative result is no error here (its result is
 // in load_result and nothing is analysed).
@@ -62,8 +80,10 @@ bool run_analysis(const AnalysisOptions& options, Analysis* out, std::string* er
 bool write_analysis_json(const Analysis& a, int16_t end_date, std::FILE* out, std::string* error);
 bool write_window_csv(const Analysis& a, std::FILE* out, std::string* error);
 
-// The ratings of the last `days` displayed days, as the screen shows them.
-void write_rating_table(const Analysis& a, int days, std::FILE* out);
+// The ratings of the last `days` displayed days, as the screen shows them; with texts,
+// under each day the text of every rule that fired (RuleText, kel_rules.h).
+struct RuleText;
+void write_rating_table(const Analysis& a, int days, std::FILE* out, const std::vector<RuleText>* texts = nullptr);
 
 // The window slot of the last displayed day with data (the rating table's last row), or
 // -1 when no displayed day holds data.

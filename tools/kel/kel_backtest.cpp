@@ -1,12 +1,10 @@
 #include "tools/kel/kel_backtest.h"
 
-#include "common/files/calendar.h"
-#include "timing/engine/indicators.h"
-#include "timing/engine/price_pane.h"
 #include "timing/history_loader.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"
 #include "tools/kel/kel_text.h"
+#include "tools/kel/kel_workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +17,6 @@
 
 namespace {
 
-constexpr int rated_slot = window_slots - 1;  // day 165: the end date itself
 constexpr int days_per_chunk = 32;            // end dates a worker takes at a time
 constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
 
@@ -36,26 +33,20 @@ struct DataDay {
     float close;  // of the charted index
 };
 
-// The days the loader takes a slot for: weekdays that are no holiday, after first_date
-// and up to last_date, whose DJIA close is above 0.
-std::vector<DataDay> data_days(const HistoryBlocks& h, const HolidayTable& holidays, int index) {
+// The days the loader takes a slot for, up to last_date: weekdays that are no holiday,
+// after first_date, whose DJIA close is above 0.
+std::vector<DataDay> data_days(const HistoryDays& h, int index) {
     std::vector<DataDay> days;
-    for (int32_t d = h.first_date + 1; d <= h.last_date; ++d) {
-        const auto day = static_cast<int16_t>(d);
-        if (!is_trading_day(day, holidays)) continue;
-        const DayRecord r = history_blocks_day(h, day);
-        if (!(r.djia_close > 0)) continue;
-        days.push_back({day, index_close(r, index)});
-    }
+    for (size_t n = static_cast<size_t>(history_slots); n < h.dates.size() && h.dates[n] <= h.last_date; ++n)
+        days.push_back({h.dates[n], index_close(history_days_record(h, n), index)});
     return days;
 }
 
 // One worker: takes end dates of run->days (whose dates are set) a chunk at a time and
-// rates each into its record.  It works only on what it is given: the history, the
-// holidays and the constants (read by every worker), its own workspace, and the days it
-// takes (each taken by one worker).
-void backtest_worker(const HistoryBlocks& h, const HolidayTable& holidays, const IndicatorConstants& k, int index,
-                     BacktestRun* run, std::atomic<long>* next, std::atomic<long>* done) {
+// rates each into its record.  It works only on what it is given: the decoded history
+// (read by every worker), its own workspace, and the days it takes (each taken by one
+// worker).
+void backtest_worker(const HistoryDays& h, BacktestRun* run, std::atomic<long>* next, std::atomic<long>* done) {
     auto ws = std::make_unique<Workspace>();
     const long total = static_cast<long>(run->days.size());
     for (;;) {
@@ -66,12 +57,9 @@ void backtest_worker(const HistoryBlocks& h, const HolidayTable& holidays, const
             BacktestDay& day = run->days[static_cast<size_t>(n)];
             // Every end date lies after first_date in a history with data, so the load
             // cannot be refused.
-            if (load_history_blocks(*ws, h, holidays, history_slots, day.date, analysis_chart_unit) != load_ok)
-                continue;
-            analyse_period(*ws, index);
-            compute_indicators(*ws, k, index);
+            if (load_history_days(*ws, h, history_slots, day.date, analysis_chart_unit) != load_ok) continue;
             DayRating rating;
-            rate_day(*ws, rated_slot, &rating);
+            rate_window_end(*ws, &rating);
             day.up = rating.up;
             day.down = rating.down;
             for (int16_t message : rating.fired)
@@ -181,22 +169,15 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     analysis.sysparms = options.sysparms;
     analysis.index = options.index;
     AnalysisInputs in;
-    if (!prepare_analysis(analysis, &in, error)) return false;
-    const HolidayTable& holidays = in.parameters.holidays;
-
-    // Read once, read-only: however far the period or the horizons reach, the file is
-    // left exactly as it was.
     HistoryImageFile image;
-    if (!read_history_image(options.data_folder, &image, error)) return false;
-    if (!image.exists) {
-        *error = options.data_folder + " holds no KEL.HST";
-        return false;
-    }
-    const HistoryBlocks h{image.first_date, image.last_date, image.blocks};
+    if (!open_rated_history(analysis, &in, &image, error)) return false;
+    const HolidayTable& holidays = in.parameters.holidays;
+    // Decoded once: each end date's window is a view onto these days.
+    const HistoryDays h = decode_history_days(HistoryBlocks{image.first_date, image.last_date, image.blocks}, holidays);
     run->first_date = h.first_date;
     run->last_date = h.last_date;
 
-    const std::vector<DataDay> days = data_days(h, holidays, options.index);
+    const std::vector<DataDay> days = data_days(h, options.index);
     if (days.empty()) {
         *error = "the history holds no data";
         return false;
@@ -244,18 +225,13 @@ bool run_backtest(const BacktestOptions& options, BacktestRun* run, std::string*
     std::atomic<long> next{0}, done{0};
     const long total = static_cast<long>(run->days.size());
     const int jobs = std::clamp(options.jobs, 1, 1024);
-    std::vector<std::thread> workers;
-    for (int n = 0; n < jobs; ++n)
-        workers.emplace_back(backtest_worker, std::cref(h), std::cref(holidays), std::cref(in.constants),
-                             options.index, run, &next, &done);
-    if (progress) {
-        while (done.load() < total) {
-            progress(done.load(), total);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        progress(total, total);
-    }
-    for (std::thread& t : workers) t.join();
+    run_workers(
+        jobs, [&] { backtest_worker(h, run, &next, &done); },
+        [&] {
+            if (progress) progress(done.load(), total);
+        },
+        std::chrono::milliseconds(100));
+    if (progress) progress(total, total);
     return true;
 }
 

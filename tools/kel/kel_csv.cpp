@@ -73,6 +73,7 @@ bool parse_csv_text(const std::string& name, std::string_view text, CsvFile* out
         const bool blank = row.fields.size() == 1 && row.fields[0].empty() && !was_quoted;
         if (blank) continue;
         if (!have_header) {
+            out->header_line = row.line;
             out->header = row.fields;
             have_header = true;
         } else {
@@ -104,10 +105,16 @@ bool read_csv_file(const std::string& path, CsvFile* out, std::string* error) {
 std::string column_key(std::string_view name) {
     std::string key;
     for (const char c : name) {
-        if (c == ' ' || c == '\t') continue;
+        if (c == ' ' || c == '\t' || c == '_' || c == '.' || c == '<' || c == '>') continue;
         key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     return key;
+}
+
+bool no_figure(std::string_view text) {
+    std::string lower;
+    for (const char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower.empty() || lower == "null" || lower == "nan" || lower == "." || lower == "-";
 }
 
 int csv_column(const CsvFile& file, std::string_view name) {
@@ -136,6 +143,26 @@ std::string shown_text(std::string_view text) {
 }
 
 bool parse_decimal(std::string_view text, DecimalNumber* out) {
+    // Thousands separators: a first group of one to three digits, then groups of three.
+    if (text.find(',') != std::string_view::npos) {
+        const size_t point = text.find('.');
+        const std::string_view whole = text.substr(0, point);
+        std::string plain;
+        size_t group = 0;
+        for (size_t k = 0; k < whole.size(); ++k) {
+            if (whole[k] == ',') {
+                if (group == 0 || group > 3 || (plain.size() > group && group != 3)) return false;
+                group = 0;
+                continue;
+            }
+            plain += whole[k];
+            ++group;
+        }
+        if (group != 3) return false;
+        if (point != std::string_view::npos) plain += text.substr(point);
+        if (plain.find(',') != std::string::npos) return false;
+        return parse_decimal(plain, out);
+    }
     int64_t digits = 0;
     int scale = 0, significant = 0;
     bool point = false, any = false;

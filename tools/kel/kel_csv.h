@@ -16,6 +16,7 @@ struct CsvRow {
 
 struct CsvFile {
     std::string name;  // as the user gave it, for messages
+    int header_line = 0;
     std::vector<std::string> header;
     std::vector<CsvRow> rows;
 };
@@ -25,17 +26,23 @@ struct CsvFile {
 bool read_csv_file(const std::string& path, CsvFile* out, std::string* error);
 bool parse_csv_text(const std::string& name, std::string_view text, CsvFile* out, std::string* error);
 
-// The column whose header equals name without regard to case and blanks, or -1.
+// The column whose header equals name as column_key compares them, or -1.
 int csv_column(const CsvFile& file, std::string_view name);
-// A header name as columns are compared: lower case, without blanks.
+// A header name as columns are compared: lower case, without blanks, underscores, dots
+// and angle brackets, so "Adv Volume", "adv_volume", "Adv.Volume" and "<ADV_VOLUME>" are
+// one name.
 std::string column_key(std::string_view name);
+
+// A cell that says it holds no figure: empty, "null", "NaN", "." or "-" (in any case).
+bool no_figure(std::string_view text);
 
 // Text from a file as a message shows it: at most 40 characters (then "..."), and any
 // byte that is not a printable ASCII character as \xNN.
 std::string shown_text(std::string_view text);
 
-// A non-negative decimal number "123", "123.45", ".5" (no sign, exponent or grouping) as
-// digits / 10^scale; at most 18 significant digits.
+// A non-negative decimal number "123", "123.45", ".5", "1,234,567.5" (no sign or
+// exponent; thousands separators only between groups of three digits of the whole
+// part) as digits / 10^scale; at most 18 significant digits.
 struct DecimalNumber {
     int64_t digits = 0;
     int scale = 0;

@@ -2,89 +2,147 @@
 
 #include "tools/kel/kel_csv.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
-// A run of 1 to max_digits digits at text[*pos].
-bool take_number(std::string_view text, size_t* pos, int max_digits, int* value, int* digits) {
-    *value = 0;
-    *digits = 0;
-    while (*pos < text.size() && std::isdigit(static_cast<unsigned char>(text[*pos]))) {
-        if (++*digits > max_digits) return false;
-        *value = *value * 10 + (text[*pos] - '0');
-        ++*pos;
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The text split into runs of digits, runs of letters and single other characters.
+struct Piece {
+    enum Kind { digits, letters, other } kind;
+    std::string_view text;
+};
+
+std::vector<Piece> pieces_of(std::string_view text) {
+    std::vector<Piece> out;
+    for (size_t k = 0; k < text.size();) {
+        const char c = text[k];
+        const bool is_digit = digit(c), is_letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+        size_t end = k + 1;
+        if (is_digit || is_letter)
+            while (end < text.size() && (is_digit ? digit(text[end]) : std::isalpha(static_cast<unsigned char>(text[end])) != 0))
+                ++end;
+        out.push_back({is_digit ? Piece::digits : is_letter ? Piece::letters : Piece::other, text.substr(k, end - k)});
+        k = end;
     }
-    return *digits > 0;
+    return out;
 }
 
-// Day counts below are kept in 64 bits: holidays late in 2069 lie past the 16-bit range
-// and are dropped when the list is made, whatever year is asked for.
-int64_t day_count(int year, int month, int day) { return day_count_of(year, month, day); }
-int weekday_of_count(int64_t d) { return weekday_of(static_cast<int32_t>(d % 7)); }
-
-int64_t nth_weekday(int year, int month, int weekday, int n) {
-    const int64_t first = day_count(year, month, 1);
-    return first + (weekday - weekday_of_count(first) + 7) % 7 + 7 * (n - 1);
+int number_of(std::string_view digits) {
+    int n = 0;
+    for (const char c : digits) n = n * 10 + (c - '0');
+    return n;
 }
 
-int64_t last_weekday(int year, int month, int weekday) {
-    const int64_t last = day_count(year, month, days_in_month(year, month));
-    return last - (weekday_of_count(last) - weekday + 7) % 7;
+constexpr std::array<const char*, 12> month_names = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                     "jul", "aug", "sep", "oct", "nov", "dec"};
+
+int month_of_name(std::string_view name) {
+    if (name.size() != 3) return 0;
+    std::string lower;
+    for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (size_t k = 0; k < month_names.size(); ++k)
+        if (lower == month_names[k]) return static_cast<int>(k) + 1;
+    return 0;
 }
 
-// A fixed-date holiday moved off the weekend: Saturday to Friday, Sunday to Monday.
-int64_t observed(int year, int month, int day) {
-    const int64_t d = day_count(year, month, day);
-    return weekday_of_count(d) == 5 ? d - 1 : weekday_of_count(d) == 6 ? d + 1 : d;
+// Three numbers separated by one character each: the pieces a, sep, b, sep, c.
+bool three_parts(const std::vector<Piece>& p, char separator) {
+    return p.size() == 5 && p[1].kind == Piece::other && p[1].text[0] == separator && p[3].kind == Piece::other &&
+           p[3].text[0] == separator;
 }
 
-// Easter Sunday (Gregorian computus).
-int64_t easter(int year) {
-    const int a = year % 19, b = year / 100, c = year % 100, d = b / 4, e = b % 4;
-    const int f = (b + 8) / 25, g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30;
-    const int i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
-    const int m = (a + 11 * h + 22 * l) / 451;
-    const int month = (h + l - 7 * m + 114) / 31, day = (h + l - 7 * m + 114) % 31 + 1;
-    return day_count(year, month, day);
+bool digits_between(const Piece& p, size_t least, size_t most) {
+    return p.kind == Piece::digits && p.text.size() >= least && p.text.size() <= most;
+}
+
+// The year, month and day a text of the form gives (unchecked), or false.
+bool parts_in(std::string_view text, DateForm form, int* year, int* month, int* day) {
+    if (date_form_of(text) != form) return false;
+    const std::vector<Piece> p = pieces_of(text);
+    switch (form) {
+        case DateForm::compact:
+            *year = number_of(text.substr(0, 4)), *month = number_of(text.substr(4, 2)), *day = number_of(text.substr(6, 2));
+            return true;
+        case DateForm::iso:
+            *year = number_of(p[0].text), *month = number_of(p[2].text), *day = number_of(p[4].text);
+            return true;
+        case DateForm::us:
+        case DateForm::us_short:
+            *month = number_of(p[0].text), *day = number_of(p[2].text);
+            *year = form == DateForm::us ? number_of(p[4].text) : two_digit_year(number_of(p[4].text));
+            return true;
+        case DateForm::day_month:
+            *day = number_of(p[0].text), *month = month_of_name(p[2].text), *year = number_of(p[4].text);
+            return true;
+        case DateForm::none: break;
+    }
+    return false;
+}
+
+bool calendar_day(std::string_view text, int year, int month, int day, int16_t* out, std::string* why) {
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
+        *why = "'" + shown_text(text) + "' is no calendar date";
+        return false;
+    }
+    if (!day_of_date(year, month, day, out)) {
+        *why = "'" + shown_text(text) + "' lies outside 04/13/1890 to 09/16/2069";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool parse_date(std::string_view text, int16_t* out, std::string* why) {
-    size_t pos = 0;
-    int a = 0, b = 0, c = 0, da = 0, db = 0, dc = 0;
-    int year = 0, month = 0, day = 0;
-    const auto fail = [&](const char* reason) {
-        *why = "'" + shown_text(text) + "' " + reason;
-        return false;
-    };
-    if (!take_number(text, &pos, 4, &a, &da)) return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
-    if (pos < text.size() && text[pos] == '-' && da == 4) {
-        ++pos;
-        if (!take_number(text, &pos, 2, &b, &db) || pos >= text.size() || text[pos] != '-')
-            return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
-        ++pos;
-        if (!take_number(text, &pos, 2, &c, &dc) || pos != text.size())
-            return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
-        year = a, month = b, day = c;
-    } else if (pos < text.size() && text[pos] == '/' && da <= 2) {
-        ++pos;
-        if (!take_number(text, &pos, 2, &b, &db) || pos >= text.size() || text[pos] != '/')
-            return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
-        ++pos;
-        if (!take_number(text, &pos, 4, &c, &dc) || pos != text.size() || (dc != 2 && dc != 4))
-            return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
-        month = a, day = b;
-        year = dc == 4 ? c : two_digit_year(c);
-    } else {
-        return fail("is not a date (YYYY-MM-DD or MM/DD/YYYY)");
+DateForm date_form_of(std::string_view text) {
+    if (text.size() == 8 && std::all_of(text.begin(), text.end(), digit)) return DateForm::compact;
+    const std::vector<Piece> p = pieces_of(text);
+    if (three_parts(p, '-') && digits_between(p[0], 4, 4) && digits_between(p[2], 1, 2) && digits_between(p[4], 1, 2))
+        return DateForm::iso;
+    if (three_parts(p, '/') && digits_between(p[0], 1, 2) && digits_between(p[2], 1, 2)) {
+        if (digits_between(p[4], 4, 4)) return DateForm::us;
+        if (digits_between(p[4], 2, 2)) return DateForm::us_short;
     }
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return fail("is no calendar date");
-    if (!day_of_date(year, month, day, out)) return fail("lies outside 04/13/1890 to 09/16/2069");
-    return true;
+    if (three_parts(p, '-') && digits_between(p[0], 1, 2) && p[2].kind == Piece::letters && month_of_name(p[2].text) != 0 &&
+        digits_between(p[4], 4, 4))
+        return DateForm::day_month;
+    return DateForm::none;
+}
+
+const char* date_form_name(DateForm form) {
+    switch (form) {
+        case DateForm::compact: return "YYYYMMDD";
+        case DateForm::iso: return "YYYY-MM-DD";
+        case DateForm::us: return "MM/DD/YYYY";
+        case DateForm::us_short: return "MM/DD/YY";
+        case DateForm::day_month: return "DD-Mon-YYYY";
+        case DateForm::none: break;
+    }
+    return "no date";
+}
+
+bool parse_date_in(std::string_view text, DateForm form, int16_t* out, std::string* why) {
+    int year = 0, month = 0, day = 0;
+    if (!parts_in(text, form, &year, &month, &day)) {
+        *why = "'" + shown_text(text) + "' is not a date in " + date_form_name(form);
+        return false;
+    }
+    return calendar_day(text, year, month, day, out, why);
+}
+
+bool parse_date(std::string_view text, int16_t* out, std::string* why) {
+    const DateForm form = date_form_of(text);
+    int year = 0, month = 0, day = 0;
+    if ((form != DateForm::iso && form != DateForm::us && form != DateForm::us_short) ||
+        !parts_in(text, form, &year, &month, &day)) {
+        *why = "'" + shown_text(text) + "' is not a date (YYYY-MM-DD or MM/DD/YYYY)";
+        return false;
+    }
+    return calendar_day(text, year, month, day, out, why);
 }
 
 std::string iso_date(int16_t d) {
@@ -98,24 +156,4 @@ std::string iso_date(int16_t d) {
 std::string us_date(int16_t d) {
     const std::string iso = iso_date(d);  // YYYY-MM-DD
     return iso.substr(5, 2) + "/" + iso.substr(8, 2) + "/" + iso.substr(0, 4);
-}
-
-std::vector<int16_t> exchange_holidays(int year) {
-    std::vector<int64_t> days;
-    const int64_t new_year = day_count(year, 1, 1);
-    if (weekday_of_count(new_year) != 5) days.push_back(weekday_of_count(new_year) == 6 ? new_year + 1 : new_year);
-    if (year >= 1998) days.push_back(nth_weekday(year, 1, 0, 3));  // third Monday of January
-    days.push_back(nth_weekday(year, 2, 0, 3));                      // third Monday of February
-    days.push_back(easter(year) - 2);                                // Good Friday
-    days.push_back(last_weekday(year, 5, 0));                        // last Monday of May
-    if (year >= 2022) days.push_back(observed(year, 6, 19));
-    days.push_back(observed(year, 7, 4));
-    days.push_back(nth_weekday(year, 9, 0, 1));                      // first Monday of September
-    days.push_back(nth_weekday(year, 11, 3, 4));                     // fourth Thursday of November
-    days.push_back(observed(year, 12, 25));
-    std::vector<int16_t> out;
-    for (int64_t d : days)
-        if (d >= std::numeric_limits<int16_t>::min() && d <= std::numeric_limits<int16_t>::max())
-            out.push_back(static_cast<int16_t>(d));
-    return out;
 }

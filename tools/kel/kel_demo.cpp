@@ -1,6 +1,7 @@
 #include "tools/kel/kel_demo.h"
 
 #include "tools/kel/kel_dates.h"
+#include "common/files/exchange_holidays.h"
 #include "tools/kel/kel_history.h"
 
 #include <algorithm>
@@ -280,7 +281,7 @@ int run_demo(const DemoOptions& options, std::string* error, int* days_written, 
     }
     HistoryImageFile image;
     if (!make_data_folder(options.data_folder, error)) return 1;
-    if (!read_history_image(options.data_folder, &image, error)) return 1;
+    if (!read_history_image_for_update(options.data_folder, FileWriter::kel_demo, &image, error)) return 1;
     *path = image.host_path;
     if (image.exists && !options.replace) {
         *error = image.host_path + " already exists (--replace puts the synthetic history in its place)";

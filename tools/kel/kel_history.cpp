@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -67,6 +68,39 @@ bool read_history_image(const std::string& folder, HistoryImageFile* image, std:
                                 static_cast<long>(size), error);
 }
 
+namespace {
+
+// The line a kel command writes while it waits for another one to finish the history.
+void tell_waiting(const LockHolder& holder, void* context) {
+    const auto* writer = static_cast<const FileWriter*>(context);
+    std::fprintf(stderr, "%s: %s\n", file_writer_name(*writer), lock_waiting("KEL.HST", holder).c_str());
+}
+
+}  // namespace
+
+bool read_history_image_for_update(const std::string& folder, FileWriter writer, HistoryImageFile* image,
+                                   std::string* error) {
+    *image = HistoryImageFile{};
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) {
+        image->host_path = host_path_of((std::filesystem::absolute(folder, ec).string() + "/KEL.HST").c_str());
+        LockHolder holder;
+        const int locked = host_lock_file(image->host_path.c_str(), writer, &holder, tell_waiting, &writer);
+        if (locked == lock_held) {
+            *error = lock_refusal("KEL.HST", holder);
+            return false;
+        }
+        if (locked == lock_read_only) {
+            *error = image->host_path + " is read-only (its owner may not write it): nothing was written";
+            return false;
+        }
+    }
+    const std::string path = image->host_path;
+    if (read_history_image(folder, image, error)) return true;
+    host_unlock_file(path.c_str());
+    return false;
+}
+
 bool check_history_header(const std::string& name, int16_t first_date, int16_t last_date, int16_t block_count,
                           long size, std::string* error) {
     // The dates a header can hold faithfully: the calendar's two-digit years (1970 to
@@ -104,15 +138,15 @@ void start_history_image(HistoryImageFile* image, int16_t first_date) {
     image->blocks.assign(1, Block{});
 }
 
-void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days) {
-    for (const auto& [day, record] : days) {
-        const int32_t slot = history_slot_of(image->first_date, day);
-        if (slot < 1) continue;
-        const auto block = static_cast<size_t>(slot / days_per_block);
-        if (image->blocks.size() <= block) image->blocks.resize(block + 1);
-        encode_day(image->blocks[block], static_cast<int>(slot % days_per_block) * day_record_bytes, record);
-        image->last_date = std::max(image->last_date, day);
-    }
+std::span<uint8_t> history_image_slot(HistoryImageFile* image, int16_t day) {
+    const int32_t slot = history_slot_of(image->first_date, day);
+    const auto block = static_cast<size_t>(std::max<int32_t>(slot, 0) / days_per_block);
+    if (image->blocks.size() <= block) image->blocks.resize(block + 1);
+    const auto at = static_cast<size_t>(std::max<int32_t>(slot, 0) % days_per_block) * day_record_bytes;
+    return std::span<uint8_t>(image->blocks[block]).subspan(at, day_record_bytes);
+}
+
+void put_history_header(HistoryImageFile* image) {
     if (image->blocks.empty()) image->blocks.resize(1);
     image->block_count =
         static_cast<int16_t>(std::max<size_t>(image->block_count > 0 ? static_cast<size_t>(image->block_count) : 0,
@@ -122,53 +156,54 @@ void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16
     put_word(image->blocks[0], history_block_count_offset, image->block_count);
 }
 
+void put_history_days(HistoryImageFile* image, const std::vector<std::pair<int16_t, DayRecord>>& days) {
+    for (const auto& [day, record] : days) {
+        if (history_slot_of(image->first_date, day) < 1) continue;
+        encode_day(history_image_slot(image, day), 0, record);
+        image->last_date = std::max(image->last_date, day);
+    }
+    put_history_header(image);
+}
+
+void rebase_history_image(HistoryImageFile* image, int16_t new_first) {
+    const int32_t shift = history_slot_of(new_first, image->first_date);
+    if (shift <= 0) return;
+    HistoryImageFile moved = *image;
+    moved.first_date = new_first;
+    moved.block_count = 0;
+    moved.blocks.assign(1, Block{});
+    std::copy_n(image->blocks[0].begin(), day_record_bytes, moved.blocks[0].begin());  // the header's own bytes
+    const int32_t slots = static_cast<int32_t>(image->blocks.size()) * days_per_block;
+    for (int32_t n = 1; n < slots; ++n) {
+        const Block& from = image->blocks[static_cast<size_t>(n / days_per_block)];
+        const auto at = static_cast<long>((n % days_per_block) * day_record_bytes);
+        if (std::all_of(from.begin() + at, from.begin() + at + day_record_bytes, [](uint8_t b) { return b == 0; }))
+            continue;
+        const int32_t to = n + shift;
+        const auto block = static_cast<size_t>(to / days_per_block);
+        if (moved.blocks.size() <= block) moved.blocks.resize(block + 1);
+        std::copy_n(from.begin() + at, day_record_bytes,
+                    moved.blocks[block].begin() + static_cast<long>((to % days_per_block) * day_record_bytes));
+    }
+    // The old file's blocks all move along, the empty ones at its end too.
+    moved.blocks.resize(std::max(moved.blocks.size(), static_cast<size_t>((slots - 1 + shift) / days_per_block + 1)));
+    *image = moved;
+    put_history_header(image);
+}
+
 bool write_history_image(const HistoryImageFile& image, std::string* error) {
-    // A history reached through a link is written where the link points: the new file
-    // takes the target's place and the link stays a link.
-    std::error_code ec;
-    std::filesystem::path target(image.host_path);
-    if (std::filesystem::is_symlink(target, ec)) {
-        const std::filesystem::path resolved = std::filesystem::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    const std::string target_path = target.string();
-    // mkstemp replaces the six trailing letters with a unique name.
-    std::string temp = (target.parent_path() / (".KEL.HST." + std::string(6, 'X'))).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        *error = "cannot write in " + target.parent_path().string() + ": " + describe(errno);
-        return false;
-    }
-    std::string why;  // empty while every step succeeds
-    for (const Block& b : image.blocks) {
-        if (dos_write(fd, b.data(), block_bytes) != block_bytes) {
-            why = "a write failed";
-            break;
-        }
-    }
-    // The file keeps the permissions it had; a new one gets what the user's mask allows.
-    mode_t mode = 0;
-    struct stat st{};
-    if (::stat(target_path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (why.empty() && ::fchmod(fd, mode) != 0) why = describe(errno);
-    if (why.empty() && ::fsync(fd) != 0) why = describe(errno);
-    if (::close(fd) != 0 && why.empty()) why = describe(errno);
-    if (why.empty() && ::rename(temp.c_str(), target_path.c_str()) != 0) why = describe(errno);
-    if (!why.empty()) {
-        ::unlink(temp.c_str());
-        *error = image.host_path + " cannot be written (" + why + "); it is unchanged";
-        return false;
-    }
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    static_assert(sizeof(Block) == block_bytes, "the image's blocks lie one after the other");
+    const int written = dos_replace_file(image.host_path.c_str(), image.blocks.data(),
+                                         static_cast<long>(image.blocks.size()) * block_bytes);
+    const int err = errno;
+    host_unlock_file(image.host_path.c_str());
+    if (written == 0) return true;
+    if (written == dos_write_protected)
+        *error = image.host_path + " is read-only (its owner may not write it): nothing was written";
+    else if (written == dos_name_taken)
+        *error = image.host_path + " was made by another program while this one ran, or a link stands there: " +
+                 "nothing was written";
+    else
+        *error = image.host_path + " cannot be written (" + describe(err) + "); it is unchanged";
+    return false;
 }

@@ -384,23 +384,6 @@ bool write_strategy_table(const StrategyResult& r, const StrategyOptions& o, con
 
 namespace {
 
-std::string json_string(const std::string& s) {
-    std::string text = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') {
-            text += '\\';
-            text += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            text += escape;
-        } else {
-            text += c;
-        }
-    }
-    return text + "\"";
-}
-
 std::string json_text_or_null(const std::string& s) { return s.empty() ? "null" : json_string(s); }
 
 std::string json_date(int16_t day) { return "\"" + iso_date(day) + "\""; }

@@ -2,13 +2,12 @@
 
 #include "common/files/calendar.h"
 #include "common/files/history_file.h"
-#include "timing/engine/indicators.h"
-#include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
 #include "timing/history_loader.h"
 #include "tools/kel/kel_analyse.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_history.h"
+#include "tools/kel/kel_workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +26,6 @@ constexpr size_t djia_close_field = 10;
 constexpr size_t first_price_field = 8;  // djia_high; then low, close, and the same for NYSE and S&P
 constexpr int index_count = 3;
 
-constexpr int rated_slot = window_slots - 1;  // day 165: tomorrow itself
 constexpr int shown_signal = 90;              // a rating of 90 or more is a signal
 
 static_assert(std::tuple_size_v<StoredDay> == day_field_count, "a stored day holds every field of the record");
@@ -141,31 +139,30 @@ std::vector<TomorrowRule> changing_rules(const TomorrowGrid& g) {
     return rules;
 }
 
+// The record a cell's day reads as from the history, its prices to the hundredth.
+DayRecord cell_record(const StoredDay& day) {
+    Block block{};
+    put_stored_day(block, 0, day);
+    return decode_day(block, 0);
+}
+
 // One worker: rates cells taken one at a time from next, each in the worker's own copy
-// of the history with the cell's day in tomorrow's slot.
-void tomorrow_worker(const HistoryImageFile& image, const AnalysisInputs& in, const std::vector<StoredDay>* days,
+// of the days up to the end date with the cell's day after them, in tomorrow's place.
+void tomorrow_worker(const HistoryDays& up_to_end, const std::vector<StoredDay>* days,
                      TomorrowGrid* grid, std::atomic<size_t>* next) {
-    int block_number = 0, offset = 0;
-    slot_place(image.first_date, grid->date, &block_number, &offset);
-    // The blocks up to tomorrow's; the walk back from tomorrow reads no later one.
-    std::vector<Block> blocks(static_cast<size_t>(block_number));
-    std::copy_n(image.blocks.begin(), std::min(image.blocks.size(), blocks.size()), blocks.begin());
-    const HistoryBlocks history{image.first_date, std::max(image.last_date, grid->date), blocks};
-    Block& tomorrow_block = blocks[static_cast<size_t>(block_number - 1)];
+    HistoryDays history = up_to_end;
+    history.last_date = std::max(history.last_date, grid->date);
     auto ws = std::make_unique<Workspace>();
     for (;;) {
         const size_t n = next->fetch_add(1);
         if (n >= days->size()) return;
-        put_stored_day(tomorrow_block, offset, (*days)[n]);
+        keep_history_days(&history, up_to_end.dates.size());
+        append_history_day(&history, grid->date, cell_record((*days)[n]));
         TomorrowCell& cell = grid->cells[n];
         // The history has data up to the end date, before tomorrow: the load cannot be refused.
-        if (load_history_blocks(*ws, history, in.parameters.holidays, history_slots, grid->date, analysis_chart_unit) !=
-            load_ok)
-            continue;
-        analyse_period(*ws, grid->index);
-        compute_indicators(*ws, in.constants, grid->index);
+        if (load_history_days(*ws, history, history_slots, grid->date, analysis_chart_unit) != load_ok) continue;
         DayRating rating;
-        rate_day(*ws, rated_slot, &rating);
+        rate_window_end(*ws, &rating);
         cell.up = shown_percent(rating.up);
         cell.down = shown_percent(rating.down);
         for (const int16_t message : rating.fired)
@@ -333,16 +330,9 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     analysis.sysparms = options.sysparms;
     analysis.index = options.index;
     AnalysisInputs in;
-    if (!prepare_analysis(analysis, &in, error)) return false;
+    HistoryImageFile image;  // the cells' days live only in the workers' copies
+    if (!open_rated_history(analysis, &in, &image, error)) return false;
     const HolidayTable& holidays = in.parameters.holidays;
-
-    // Read once, read-only: the cells' days live only in the workers' copies.
-    HistoryImageFile image;
-    if (!read_history_image(options.data_folder, &image, error)) return false;
-    if (!image.exists) {
-        *error = options.data_folder + " holds no KEL.HST";
-        return false;
-    }
     const auto has_data = [&image, &holidays](int32_t d) {
         const auto day = static_cast<int16_t>(d);
         return d > image.first_date && is_trading_day(d, holidays) && stored_day(image.blocks, image.first_date, day)[djia_close_field] > 0;
@@ -376,10 +366,17 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     grid->index = options.index;
     grid->moves = options.moves;
 
+    // Decoded once, up to the end date: every cell's window is a view onto these days
+    // with the cell's day after them.
+    HistoryDays up_to_end =
+        decode_history_days(HistoryBlocks{image.first_date, image.last_date, image.blocks}, holidays);
+    keep_history_days(&up_to_end, static_cast<size_t>(std::upper_bound(up_to_end.dates.begin() + history_slots,
+                                                                        up_to_end.dates.end(), grid->end_date) -
+                                                       up_to_end.dates.begin()));
+
     // The breadth levels, from the end date's own window.
-    const HistoryBlocks history{image.first_date, image.last_date, image.blocks};
     auto ws = std::make_unique<Workspace>();
-    if (load_history_blocks(*ws, history, holidays, history_slots, grid->end_date, analysis_chart_unit) != load_ok) {
+    if (load_history_days(*ws, up_to_end, history_slots, grid->end_date, analysis_chart_unit) != load_ok) {
         *error = "the history holds no data";
         return false;
     }
@@ -410,10 +407,7 @@ bool run_tomorrow(const TomorrowOptions& options, TomorrowGrid* grid, std::strin
     grid->cells.resize(days.size());
     std::atomic<size_t> next{0};
     const int jobs = std::clamp(options.jobs, 1, static_cast<int>(days.size()));
-    std::vector<std::thread> workers;
-    for (int n = 0; n < jobs; ++n)
-        workers.emplace_back(tomorrow_worker, std::cref(image), std::cref(in), &days, grid, &next);
-    for (std::thread& t : workers) t.join();
+    run_workers(jobs, [&] { tomorrow_worker(up_to_end, &days, grid, &next); });
 
     grid->rules = changing_rules(*grid);
     grid->sentences = {side_sentence(*grid, 0), side_sentence(*grid, 1)};

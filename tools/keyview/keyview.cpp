@@ -4,6 +4,7 @@
 //
 //   keyview            in a terminal (or with QOR_DISPLAY=headless and QOR_KEYS)
 #include "common/host/all_backends.h"
+#include "common/host/guarded_main.h"
 #include "common/host/host.h"
 #include "common/host/terminal/terminal_backend.h"
 #include "common/tui/text_screen.h"
@@ -71,9 +72,7 @@ void add_line(const std::string& text, int fg) {
     put_text_at(list_bottom, 2, fg, bg, line.c_str());
 }
 
-}  // namespace
-
-int main() {
+int keyview_main(int, char**) {
     install_backends();
     (void)host_backend();  // the display opens now, so that the terminal can say what it is
     // The terminal describes itself, and reports its keys, only when it is the display.
@@ -106,3 +105,7 @@ int main() {
     }
     host_exit(0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("keyview", keyview_main, argc, argv); }

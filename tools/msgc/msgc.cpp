@@ -1,6 +1,7 @@
 // msgc: compiles a message source into a message file.
 //   msgc SOURCE.txt... -o OUTPUT
 #include "tools/msgc/message_compiler.h"
+#include "common/host/guarded_main.h"
 #include "common/host/whole_file.h"
 #include "common/version.h"
 
@@ -9,7 +10,9 @@
 #include <fstream>
 #include <vector>
 
-int main(int argc, char** argv) {
+namespace {
+
+int msgc_main(int argc, char** argv) {
     const char* usage = "usage: msgc SOURCE.txt... -o OUTPUT\n";
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("msgc %s\n", qor_version);
@@ -75,3 +78,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return guarded_main("msgc", msgc_main, argc, argv); }

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +43,60 @@ struct Speaker {
     double phase = 0;
 };
 
+// SDL's entry points, found when the first window opens: the library is opened then
+// (dlopen), as libsixel is by the terminal, so that a program starts without loading SDL
+// and the libraries it brings (the desktop's, the sound system's), and a system without
+// SDL still runs every text screen.
+#define QOR_SDL_ENTRY_POINTS(X) \
+    X(init_sub_system, SDL_InitSubSystem) \
+    X(quit_sub_system, SDL_QuitSubSystem) \
+    X(quit, SDL_Quit) \
+    X(set_hint, SDL_SetHint) \
+    X(get_error, SDL_GetError) \
+    X(get_current_video_driver, SDL_GetCurrentVideoDriver) \
+    X(create_window, SDL_CreateWindow) \
+    X(destroy_window, SDL_DestroyWindow) \
+    X(hide_window, SDL_HideWindow) \
+    X(set_window_fullscreen, SDL_SetWindowFullscreen) \
+    X(set_window_minimum_size, SDL_SetWindowMinimumSize) \
+    X(get_window_size, SDL_GetWindowSize) \
+    X(get_display_usable_bounds, SDL_GetDisplayUsableBounds) \
+    X(create_renderer, SDL_CreateRenderer) \
+    X(destroy_renderer, SDL_DestroyRenderer) \
+    X(get_renderer_output_size, SDL_GetRendererOutputSize) \
+    X(set_render_draw_color, SDL_SetRenderDrawColor) \
+    X(render_clear, SDL_RenderClear) \
+    X(render_copy, SDL_RenderCopy) \
+    X(render_present, SDL_RenderPresent) \
+    X(render_read_pixels, SDL_RenderReadPixels) \
+    X(create_texture, SDL_CreateTexture) \
+    X(destroy_texture, SDL_DestroyTexture) \
+    X(set_texture_scale_mode, SDL_SetTextureScaleMode) \
+    X(update_texture, SDL_UpdateTexture) \
+    X(start_text_input, SDL_StartTextInput) \
+    X(poll_event, SDL_PollEvent) \
+    X(wait_event_timeout, SDL_WaitEventTimeout) \
+    X(get_mod_state, SDL_GetModState) \
+    X(open_audio_device, SDL_OpenAudioDevice) \
+    X(close_audio_device, SDL_CloseAudioDevice) \
+    X(pause_audio_device, SDL_PauseAudioDevice) \
+    X(lock_audio_device, SDL_LockAudioDevice) \
+    X(unlock_audio_device, SDL_UnlockAudioDevice) \
+    X(delay, SDL_Delay)
+
+struct SdlLibrary {
+    bool tried = false;
+    bool loaded = false;
+#define QOR_SDL_MEMBER(member, function) decltype(&::function) member = nullptr;
+    QOR_SDL_ENTRY_POINTS(QOR_SDL_MEMBER)
+#undef QOR_SDL_MEMBER
+};
+
 // The window backend's state.  What SDL made (the window, its renderer and texture, the
 // sound device) is made by window_open and the first tone, and all of it is undone by
 // close_window, SDL included: nothing of SDL is started before a window is needed.
 struct WindowBackend {
+    SdlLibrary sdl;
     SDL_Window* sdl_window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -101,11 +154,36 @@ struct QuietStandardError {
     }
 };
 
+// The library's name on the systems this runs on (Debian's libsdl2-2.0-0).
+constexpr const char* sdl_library_name = "libSDL2-2.0.so.0";
+constexpr const char* no_sdl =
+    "This program's window needs the SDL2 library (libSDL2-2.0.so.0, Debian's libsdl2-2.0-0), which this "
+    "system lacks: install it, or set QOR_DISPLAY=headless (with QOR_KEYS) to run without a window.";
+
+// Opens SDL on the first call (later calls answer at once): whether it is there.
+bool open_sdl() {
+    SdlLibrary& sdl = win.sdl;
+    if (sdl.tried) return sdl.loaded;
+    sdl.tried = true;
+    // Kept open to the end of the process: SDL leaves threads and handlers of its own.
+    void* library = ::dlopen(sdl_library_name, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    bool found = true;
+#define QOR_SDL_FIND(member, function) \
+    sdl.member = reinterpret_cast<decltype(sdl.member)>(::dlsym(library, #function)); \
+    found = found && sdl.member != nullptr;
+    QOR_SDL_ENTRY_POINTS(QOR_SDL_FIND)
+#undef QOR_SDL_FIND
+    sdl.loaded = found;
+    return sdl.loaded;
+}
+
 bool open_audio() {
+    if (!open_sdl()) return false;
     if (win.speaker.tried) return win.speaker.device != 0;
     win.speaker.tried = true;
     const QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (win.sdl.init_sub_system(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
@@ -113,10 +191,10 @@ bool open_audio() {
     want.samples = 512;
     want.callback = fill_audio;
     SDL_AudioSpec have{};
-    win.speaker.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    win.speaker.device = win.sdl.open_audio_device(nullptr, 0, &want, &have, 0);
     if (win.speaker.device == 0) return false;
     win.speaker.rate = have.freq;
-    SDL_PauseAudioDevice(win.speaker.device, 0);
+    win.sdl.pause_audio_device(win.speaker.device, 0);
     return true;
 }
 
@@ -125,33 +203,33 @@ bool text_shown() { return !shows_graphics(video()); }
 void upload() {
     if (win.picture.width <= 0 || win.picture.height <= 0) return;
     if (win.texture == nullptr || win.texture_w != win.picture.width || win.texture_h != win.picture.height) {
-        if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
-        win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        if (win.texture != nullptr) win.sdl.destroy_texture(win.texture);
+        win.texture = win.sdl.create_texture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                         win.picture.width, win.picture.height);
         if (win.texture == nullptr) return;
-        SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
+        win.sdl.set_texture_scale_mode(win.texture, SDL_ScaleModeNearest);
         win.texture_w = win.picture.width;
         win.texture_h = win.picture.height;
     }
-    SDL_UpdateTexture(win.texture, nullptr, win.picture.rgb.data(), win.picture.width * 3);
+    win.sdl.update_texture(win.texture, nullptr, win.picture.rgb.data(), win.picture.width * 3);
 }
 
 // The frame into the renderer's back buffer (not yet shown).
 void render() {
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
+    win.sdl.set_render_draw_color(win.renderer, 0, 0, 0, 255);
+    win.sdl.render_clear(win.renderer);
     if (win.texture == nullptr || win.picture.width <= 0) return;
     int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
+    win.sdl.get_renderer_output_size(win.renderer, &out_w, &out_h);
     const PictureRect r = picture_rect(out_w, out_h, win.picture.width);
     const SDL_Rect dest{r.x, r.y, r.w, r.h};
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, &dest);
+    win.sdl.render_copy(win.renderer, win.texture, nullptr, &dest);
 }
 
 void redraw() {
     if (win.renderer == nullptr) return;
     render();
-    SDL_RenderPresent(win.renderer);
+    win.sdl.render_present(win.renderer);
 }
 
 // The blink phases now; true when one the text page shows has changed.
@@ -184,13 +262,13 @@ std::string free_shot_name() {
 void request_close() {
     if (win.close_requested) return;
     win.close_requested = true;
-    SDL_HideWindow(win.sdl_window);
+    win.sdl.hide_window(win.sdl_window);
     host_request_end();
 }
 
 void toggle_fullscreen() {
     win.fullscreen = !win.fullscreen;
-    SDL_SetWindowFullscreen(win.sdl_window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    win.sdl.set_window_fullscreen(win.sdl_window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     redraw();
 }
 
@@ -220,7 +298,7 @@ void handle(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT:
-            for (const KeyEvent& key : pc_keys_of_text(e.text.text, SDL_GetModState())) win.typed.push_back(key);
+            for (const KeyEvent& key : pc_keys_of_text(e.text.text, win.sdl.get_mod_state())) win.typed.push_back(key);
             break;
         default:
             break;
@@ -229,7 +307,7 @@ void handle(const SDL_Event& e) {
 
 void pump() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    while (win.sdl.poll_event(&e)) handle(e);
 }
 
 // A 4:3 window that holds the picture a whole number of times on the desktop.
@@ -238,7 +316,7 @@ void initial_size(int* w, int* h) {
     const int base_w = shows_graphics(video()) && s.width > 640 ? s.width : 640;
     const int base_h = base_w * 3 / 4;
     SDL_Rect usable{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(0, &usable);
+    win.sdl.get_display_usable_bounds(0, &usable);
     int k = 1;
     while ((k + 1) * base_w <= usable.w - 64 && (k + 1) * base_h <= usable.h - 64) ++k;
     *w = k * base_w;
@@ -255,15 +333,16 @@ std::string window_title() {
 }
 
 void close_window() {
+    if (!win.sdl.loaded) return;  // nothing of SDL was ever started
     if (win.speaker.device != 0) {
-        SDL_CloseAudioDevice(win.speaker.device);
+        win.sdl.close_audio_device(win.speaker.device);
         win.speaker.device = 0;
     }
-    if (win.speaker.tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (win.speaker.tried) win.sdl.quit_sub_system(SDL_INIT_AUDIO);
     win.speaker.tried = false;
-    if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
-    if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
-    if (win.sdl_window != nullptr) SDL_DestroyWindow(win.sdl_window);
+    if (win.texture != nullptr) win.sdl.destroy_texture(win.texture);
+    if (win.renderer != nullptr) win.sdl.destroy_renderer(win.renderer);
+    if (win.sdl_window != nullptr) win.sdl.destroy_window(win.sdl_window);
     win.texture = nullptr;
     win.renderer = nullptr;
     win.sdl_window = nullptr;
@@ -272,18 +351,22 @@ void close_window() {
     win.fullscreen = false;
     win.close_requested = false;
     win.typed.clear();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    win.sdl.quit_sub_system(SDL_INIT_VIDEO);
+    win.sdl.quit();
 }
 
 int window_open() {
     if (win.sdl_window != nullptr) return 0;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal stays the terminal's
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!open_sdl()) {
+        host_set_open_failure(no_sdl);
+        return -1;
+    }
+    win.sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal stays the terminal's
+    win.sdl.set_hint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    win.sdl.set_hint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Without a desktop to reach, SDL's probing only prints its own complaints.
     const auto setting = [](const char* name) {
-        const char* value = SDL_getenv(name);
+        const char* value = std::getenv(name);
         return value != nullptr && *value != '\0' ? value : nullptr;
     };
     const char* asked_driver = setting("SDL_VIDEODRIVER");
@@ -294,38 +377,38 @@ int window_open() {
     // Only the desktop that is named: a dead X display must not send SDL probing the others.
     if (asked_driver == nullptr) {
         const bool x11 = setting("DISPLAY") != nullptr, wayland = setting("WAYLAND_DISPLAY") != nullptr;
-        if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+        if (x11 != wayland) win.sdl.set_hint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (win.sdl.init_sub_system(SDL_INIT_VIDEO) != 0) {
         host_set_open_failure(no_display);
-        SDL_Quit();
+        win.sdl.quit();
         return -1;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = win.sdl.get_current_video_driver();
     const bool invisible =
         driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-    if (invisible && (driver == nullptr || asked_driver == nullptr || SDL_strcasecmp(asked_driver, driver) != 0)) {
+    if (invisible && (driver == nullptr || asked_driver == nullptr || strcasecmp(asked_driver, driver) != 0)) {
         host_set_open_failure(no_display);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        win.sdl.quit_sub_system(SDL_INIT_VIDEO);
+        win.sdl.quit();
         return -1;
     }
     int w = 640, h = 480;
     initial_size(&w, &h);
-    win.sdl_window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    win.sdl_window = win.sdl.create_window(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                       SDL_WINDOW_RESIZABLE);
-    if (win.sdl_window != nullptr) win.renderer = SDL_CreateRenderer(win.sdl_window, -1, 0);
+    if (win.sdl_window != nullptr) win.renderer = win.sdl.create_renderer(win.sdl_window, -1, 0);
     if (win.sdl_window != nullptr && win.renderer == nullptr)
-        win.renderer = SDL_CreateRenderer(win.sdl_window, -1, SDL_RENDERER_SOFTWARE);
+        win.renderer = win.sdl.create_renderer(win.sdl_window, -1, SDL_RENDERER_SOFTWARE);
     if (win.renderer == nullptr) {
-        const std::string reason = std::string("The window cannot be opened (") + SDL_GetError() +
+        const std::string reason = std::string("The window cannot be opened (") + win.sdl.get_error() +
                                    "); set QOR_DISPLAY=headless (with QOR_KEYS) to run without one.";
         host_set_open_failure(reason.c_str());
         close_window();
         return -1;
     }
-    SDL_SetWindowMinimumSize(win.sdl_window, 320, 240);
-    SDL_StartTextInput();
+    win.sdl.set_window_minimum_size(win.sdl_window, 320, 240);
+    win.sdl.start_text_input();
     win.blink_epoch = Clock::now();
     win.cursor_visible = win.blink_visible = true;
     redraw();
@@ -363,7 +446,7 @@ bool window_next_key(KeyEvent* key, int wait_ms) {
             timeout_ms = std::min(timeout_ms, wait_ms - static_cast<int>(waited));
         }
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, std::max(timeout_ms, 1)) != 0) handle(e);
+        if (win.sdl.wait_event_timeout(&e, std::max(timeout_ms, 1)) != 0) handle(e);
         if (update_blink()) show(video());
     }
 }
@@ -375,15 +458,15 @@ void window_tone(int freq_hz, int duration_ticks) {
     }
     const double seconds = duration_ticks / ticks_per_second;
     if (freq_hz > 0 && open_audio()) {
-        SDL_LockAudioDevice(win.speaker.device);
+        win.sdl.lock_audio_device(win.speaker.device);
         win.speaker.hz.store(std::clamp(freq_hz, 19, 20000));
         win.speaker.phase = 0;
         win.speaker.samples_left.store(static_cast<long>(seconds * win.speaker.rate));
-        SDL_UnlockAudioDevice(win.speaker.device);
+        win.sdl.unlock_audio_device(win.speaker.device);
     }
     // The PC waits for the ticks with the speaker on; so does the program here.  The
     // device plays what it was given to the end.
-    SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
+    win.sdl.delay(static_cast<Uint32>(seconds * 1000.0));
 }
 
 }  // namespace
@@ -430,16 +513,16 @@ bool window_is_open() { return win.sdl_window != nullptr; }
 
 void window_size(int* w, int* h) {
     *w = *h = 0;
-    if (win.sdl_window != nullptr) SDL_GetWindowSize(win.sdl_window, w, h);
+    if (win.sdl_window != nullptr) win.sdl.get_window_size(win.sdl_window, w, h);
 }
 
 ScreenImage window_frame() {
     ScreenImage frame;
     if (win.renderer == nullptr) return frame;
     render();
-    SDL_GetRendererOutputSize(win.renderer, &frame.width, &frame.height);
+    win.sdl.get_renderer_output_size(win.renderer, &frame.width, &frame.height);
     frame.rgb.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3);
-    SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_RGB24, frame.rgb.data(), frame.width * 3);
-    SDL_RenderPresent(win.renderer);
+    win.sdl.render_read_pixels(win.renderer, nullptr, SDL_PIXELFORMAT_RGB24, frame.rgb.data(), frame.width * 3);
+    win.sdl.render_present(win.renderer);
     return frame;
 }

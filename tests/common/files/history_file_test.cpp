@@ -173,6 +173,33 @@ TEST_F(HistoryFileTest, PricesKeepTwoDecimalsRoundedHalfUp) {
     }
 }
 
+// A day's slot goes to the file and back byte for byte, its prices as whole hundredths:
+// up to the highest, 167772.15, which the single-precision record cannot carry (its
+// nearest float stores one past the 24-bit limit).
+TEST_F(HistoryFileTest, SlotsKeepEveryCent) {
+    HistoryImage(friday, friday, 1).write(path());
+    int16_t first = 0, last = 0, count = 0;
+    const int h = open_history(&first, &last, &count);
+    ASSERT_GE(h, 0);
+    DaySlot slot{};
+    const int32_t values[day_field_count] = {32767, 1, 0, 7, 8, 16777215, 2, 3,
+                                             16777215, 13107212, 201234, 1, 2, 3, 4440126, 0, 99};
+    for (int f = 0; f < day_field_count; ++f) set_slot_field(slot, f, values[f]);
+    ASSERT_EQ(write_day_slot(h, first, 3655, slot), 0);
+    DaySlot back{};
+    ASSERT_EQ(read_day_slot(h, first, 3655, &back, &count), 0);
+    EXPECT_EQ(back, slot);
+    for (int f = 0; f < day_field_count; ++f) EXPECT_EQ(slot_field(back, f), values[f]) << day_fields[static_cast<size_t>(f)].name;
+    EXPECT_EQ(read_day_slot(h, first, first, &back, &count), history_no_slot);
+    ASSERT_EQ(close_history(h, last, last), 0);
+    const std::string bytes = read_file(path());
+    EXPECT_EQ(bytes.substr(2 * 46, 46), std::string(slot.begin(), slot.end()));
+    // Through the record the highest price would not survive.
+    DaySlot through{};
+    encode_day(through, 0, decode_day(slot, 0));
+    EXPECT_NE(slot_field(through, 8), 16777215);
+}
+
 TEST_F(HistoryFileTest, TheCacheReadsEachBlockOnce) {
     HistoryImage image(friday, friday, -1);
     for (int16_t d = 3654; d < 3720; d = next_trading_day(d)) image.put(d, market_day(static_cast<float>(d)));

@@ -37,6 +37,26 @@ TEST(TextFilterTest, EachBitCleansInItsTurn) {
     EXPECT_EQ(remove_blanks("9 6 0 0"), "9600");
 }
 
+TEST(TextFilterTest, WrapsAtBlanksAndCutsAWordLongerThanALine) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* id;
+        const char* in;
+        size_t width;
+        V out;
+    };
+    const Case cases[] = {
+        {"fits", "one two", 7, V{"one two"}},
+        {"breaks at the last blank that fits", "one two three", 8, V{"one two", "three"}},
+        {"a path longer than the line", "in /a/very/long/path here", 10, V{"in", "/a/very/lo", "ng/path", "here"}},
+        {"nothing", "", 10, V{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(wrap_text(c.in, c.width), c.out);
+    }
+}
+
 constexpr const char* column_items[4] = {" Alpha ", " Beta  ", " Bravo ", " Gamma "};
 
 struct MenuTest : ::testing::Test {

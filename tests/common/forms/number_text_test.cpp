@@ -85,6 +85,26 @@ TEST(NumberTextTest, ValuesOfTexts) {
     }
 }
 
+// Hundredths on the digits of the text, half away from zero, with the same leading-part
+// rule as the value; the float nearest 2012.335 would round down.
+TEST(NumberTextTest, HundredthsOfTexts) {
+    struct Case {
+        const char* text;
+        int64_t hundredths;
+    };
+    constexpr Case cases[] = {
+        {"44401.264505", 4440126}, {"0.005", 1},   {"0.015", 2},        {"2012.335", 201234},
+        {"167772.145", 16777215},  {"0.0049", 0},  {"-0.005", -1},      {"-2012.334", -201233},
+        {"  12", 1200},            {"12.3", 1230}, {".999", 100},       {"5.", 500},
+        {"12,345", 1200},          {"", 0},        {"-", 0},            {"abc", 0},
+        {"99999999999999999999999", 10'000'000'000'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(hundredths_of_text(c.text), c.hundredths);
+    }
+}
+
 TEST(NumberTextTest, StoredValuesAsTwoDecimalTexts) {
     struct Case {
         double x;

@@ -81,7 +81,7 @@ TEST_F(DrawingTest, FilledRectanglesIncludeBothCorners) {
     EXPECT_EQ(lit(), (Points{{0, 0}}));
 }
 
-TEST_F(DrawingTest, TheFastFillOfTheFourColourModesGivesTheSameRectangle) {
+TEST_F(DrawingTest, TheFourColourModesFillTheSameRectangle) {
     graphics_reset_for_tests();
     enter(4, cga_driver);
     fill_box(300, 190, 330, 210, 2);               // runs off the surface at the corner

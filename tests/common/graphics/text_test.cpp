@@ -260,6 +260,39 @@ TEST_F(TextTest, RotationsTurnTheGlyph) {
     }
 }
 
+// Glyphs are drawn straight into the surface a row byte at a time; where a glyph runs
+// off the surface only its pixels on it are set, whichever edge it crosses, for the
+// eight-pixel glyphs and for a wide glyph of two row bytes.
+TEST_F(TextTest, GlyphsAreClippedAtEveryEdgeOfTheSurface) {
+    ASSERT_EQ(load_font(0, "EGA8X14"), 0);
+    // One 12 x 2 glyph 'W' of two row bytes: its row 0 all set, row 1 its two ends.
+    const std::vector<uint8_t> record = hex_bytes("01 00 57 00 0c 02 0200 0400 04 00 02  ff f0 80 10");
+    ASSERT_EQ(load_font(1, font_file("WIDE.FY", record).c_str()), 0);
+    const Points wide = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0},
+                         {10, 0}, {11, 0}, {0, 1}, {11, 1}};
+    struct Case {
+        const char* what;
+        int slot, x, y;
+    };
+    constexpr Case cases[] = {
+        {"off the left edge", 0, -3, 100},       {"off the right edge", 0, 636, 100},
+        {"off the top", 0, 200, 5},              {"off the bottom", 0, 200, 355},
+        {"off a corner", 0, -6, 2},              {"wholly outside", 0, 700, 100},
+        {"wide, off the right edge", 1, 633, 100}, {"wide, off the left edge", 1, -9, 100},
+        {"wide, inside", 1, 300, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_video_mode(16, 0, 0);
+        draw_text(c.slot, c.slot == 0 ? "A" : "W", 15, c.x, c.y);
+        const Points drawn = c.slot == 0 ? glyph_points(cp437_8x14, 14, 'A', c.x, c.y - 12) : shifted(wide, c.x, c.y - 1);
+        Points expected;
+        for (const auto& [x, y] : drawn)
+            if (x >= 0 && x < 640 && y >= 0 && y < 350) expected.insert({x, y});
+        EXPECT_EQ(lit(), expected);
+    }
+}
+
 TEST_F(TextTest, SomeModesDrawGlyphsOneRowHigher) {
     ASSERT_EQ(load_font(0, "EGA8X8"), 0);
     struct Case {

@@ -22,6 +22,9 @@ TEST(SplitCommand, SplitsOnBlanksAndKeepsEverythingElse) {
     // No shell: quotes and metacharacters are arguments like any other.
     EXPECT_EQ(split_command("echo 'a b' >x"), (std::vector<std::string>{"echo", "'a", "b'", ">x"}));
     EXPECT_TRUE(split_command("   ").empty());
+    // A backslash keeps the character after it: a folder's blank, or a backslash.
+    EXPECT_EQ(split_command("prnview - -o /home/a\\ b/c.pdf"), (std::vector<std::string>{"prnview", "-", "-o", "/home/a b/c.pdf"}));
+    EXPECT_EQ(split_command("x a\\\\b c\\"), (std::vector<std::string>{"x", "a\\b", "c\\"}));
 }
 
 TEST(RunProgram, GivesTheExitStatusOrMinusOneWhenTheProgramCannotStart) {
@@ -56,12 +59,33 @@ TEST(RunProgram, HandsTheTerminalsImagesToTheProgramItStarts) {
         SCOPED_TRACE(c.id);
         if (c.caller != nullptr) ::setenv("QOR_GRAPHICS", c.caller, 1);
         else ::unsetenv("QOR_GRAPHICS");
-        EXPECT_EQ(host_run_program({"sh", "-c", check, "sh", c.program_sees}, {.graphics = c.handed}), 0);
+        EXPECT_EQ(host_run_program({"sh", "-c", check, "sh", c.program_sees}, {.graphics = c.handed, .settings = {}}), 0);
         const char* after = std::getenv("QOR_GRAPHICS");
         EXPECT_EQ(after != nullptr ? std::string(after) : "unset", c.caller != nullptr ? c.caller : "unset");
     }
     if (saved != nullptr) ::setenv("QOR_GRAPHICS", kept.c_str(), 1);
     else ::unsetenv("QOR_GRAPHICS");
+}
+
+// Settings handed over replace the caller's in the program's environment, and only there.
+TEST(RunProgram, HandsItsSettingsToTheProgramOnly) {
+    ::setenv("QOR_LPT1", "caller.prn", 1);
+    const std::string check = "[ \"$QOR_LPT1\" = '|prnview - -o a\\ b.pdf' ] && [ \"$(env | grep -c '^QOR_LPT1=')\" = 1 ]";
+    EXPECT_EQ(host_run_program({"sh", "-c", check}, {.graphics = GraphicsPlace::nowhere,
+                                                     .settings = {"QOR_LPT1=|prnview - -o a\\ b.pdf"}}), 0);
+    EXPECT_STREQ(std::getenv("QOR_LPT1"), "caller.prn");
+    ::unsetenv("QOR_LPT1");
+}
+
+TEST(ProgramOutput, GivesWhatTheProgramWritesAndItsStatus) {
+    std::string out;
+    EXPECT_EQ(host_program_output({"sh", "-c", "echo /home/ann/Documents; echo noise >&2; exit 3"}, &out), 3);
+    EXPECT_EQ(out, "/home/ann/Documents\n");
+    EXPECT_EQ(host_program_output({"sh", "-c", "head -c 100000 /dev/zero"}, &out), 0);
+    EXPECT_EQ(out.size(), 65536u);
+    EXPECT_EQ(host_program_output({"cat"}, &out), 0);  // its input is empty
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(host_program_output({"no-such-program-qor"}, &out), -1);
 }
 
 TEST(RunProgram, ReplaceRefusesAProgramThatCannotStart) {
@@ -80,6 +104,33 @@ TEST(OpenPipe, FeedsTheProgramsStandardInput) {
     EXPECT_EQ(read_file(dir.file("out")), bytes);
 }
 
+// What the program says on its standard error stays off the caller's screen; its last
+// line is kept for the caller to report.
+TEST(OpenPipe, TheProgramsLastComplaintIsKept) {
+    struct Case {
+        const char* id;
+        std::string script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the last line that says something", "cat >/dev/null; echo one >&2; printf 'lp: no such queue\\n\\n' >&2; exit 1",
+         "lp: no such queue"},
+        {"nothing said", "cat >/dev/null", ""},
+        {"more than a page said", "cat >/dev/null; head -c 100000 /dev/zero | tr '\\0' x >&2; echo >&2; echo last >&2", "last"},
+        {"a line too long for a sentence", "cat >/dev/null; head -c 1000 /dev/zero | tr '\\0' y >&2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HostPipe p;
+        ASSERT_EQ(host_open_pipe({"sh", "-c", c.script}, &p), 0);
+        EXPECT_EQ(host_pipe_write(p, "x", 1), 0);
+        (void)host_close_pipe(p);
+        if (c.line != nullptr) EXPECT_EQ(p.error_line, c.line);
+        else EXPECT_EQ(p.error_line, std::string(160, 'y'));  // its beginning
+        EXPECT_EQ(p.error_fd, -1);
+    }
+}
+
 TEST(OpenPipe, AProgramThatEndedBreaksThePipeAndCannotStartIsRefused) {
     HostPipe missing;
     EXPECT_EQ(host_open_pipe({"no-such-program-qor", "-o", "raw"}, &missing), -1);
@@ -93,6 +144,41 @@ TEST(OpenPipe, AProgramThatEndedBreaksThePipeAndCannotStartIsRefused) {
     EXPECT_EQ(host_pipe_write(p, block, sizeof block), -1);  // no SIGPIPE: a refusal
     EXPECT_EQ(host_pipe_write(p, block, 1), -1);             // and it stays broken
     host_close_pipe(p);
+}
+
+// A program that goes on after its input was closed is waited for only so long, then
+// ended: asked to terminate, and killed when it does not.
+TEST(OpenPipe, AProgramThatDoesNotEndInTimeIsEnded) {
+    struct Case {
+        const char* id;
+        std::vector<std::string> args;
+        bool stopped;
+        int status;
+    };
+    const Case cases[] = {
+        {"ends when its input ends", {"cat"}, false, 0},
+        {"ends with a status of its own", {"sh", "-c", "cat >/dev/null; exit 3"}, false, 3},
+        {"goes on: terminated", {"sleep", "30"}, true, 128 + SIGTERM},
+        {"ignores the request: killed", {"sh", "-c", "trap '' TERM; exec sleep 30"}, true, 128 + SIGKILL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HostPipe p;
+        ASSERT_EQ(host_open_pipe(c.args, &p), 0);
+        bool stopped = !c.stopped;
+        EXPECT_EQ(host_close_pipe_within(p, 100, &stopped), c.status);
+        EXPECT_EQ(stopped, c.stopped);
+        EXPECT_EQ(p.pid, -1);
+    }
+}
+
+TEST(ProgramFound, LooksOnThePathOrAtThePathGiven) {
+    EXPECT_TRUE(host_program_found("sh"));
+    EXPECT_TRUE(host_program_found("/bin/sh"));
+    EXPECT_FALSE(host_program_found("no-such-program-qor"));
+    EXPECT_FALSE(host_program_found("/etc/passwd"));  // there, but no program
+    EXPECT_FALSE(host_program_found("/tmp"));
+    EXPECT_FALSE(host_program_found(""));
 }
 
 }  // namespace

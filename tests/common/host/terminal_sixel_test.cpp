@@ -383,3 +383,29 @@ TEST(TerminalSixelTest, TheMenuHandsTheTerminalsImagesToTheScreenItStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chart drops the keys typed while it draws (a held key does not run it away), but
+// never those of the input a key opens: two Rights, D and a date in one write give one
+// Right and the period of that date.
+TEST(TerminalSixelTest, TheChartKeepsTheKeysOfTheDateTypedAfterD) {
+    if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
+    Demo demo;
+    TerminalPlay play = sixel_terminal("\033[?63;1;2;4;6;9;15;22c");
+    play.limit_reply = "\033[?2;0;1000;1000S";
+    std::map<std::string, IndexedPicture> expected =
+        demo.headless("Space @snap:chart Right D 062626 @snap:loaded", 640, 480);
+    PtyTerminal pty(play, demo.dir.path, demo.timing(), demo.env);
+    ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
+    pty.type(" ");
+    ASSERT_TRUE(wait_for_picture(pty, expected["chart"]));
+    const size_t before = images(pty.out()).size();
+    pty.type("\033OC\033OCD062626");
+    int unlike = -2;
+    EXPECT_TRUE(wait_for_picture(pty, expected["loaded"], before, &unlike)) << unlike << " pixels unlike";
+    pty.type("\033");
+    EXPECT_EQ(pty.wait_exit(), 0);
+}
+
+}  // namespace

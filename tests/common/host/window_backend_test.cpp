@@ -246,6 +246,21 @@ TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoAndRefuses) {
     window_backend.close();
 }
 
+// SDL2's library hidden from the loader (an empty file of its name first on the library
+// path): the program starts, and the window it needs names the library it lacks.
+TEST_F(WindowTest, WithoutSdlTheWindowNamesTheLibraryItNeeds) {
+    ScratchDir dir, no_sdl;
+    write_file(no_sdl.file("libSDL2-2.0.so.0"), "");
+    const RunResult r = run_program("gfxdemo", {"5"}, dir.path,
+                                    {{"QOR_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "dummy"},
+                                     {"LD_LIBRARY_PATH", no_sdl.path}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "This program's window needs the SDL2 library (libSDL2-2.0.so.0, Debian's libsdl2-2.0-0), which this "
+              "system lacks: install it, or set QOR_DISPLAY=headless (with QOR_KEYS) to run without a window.\n");
+    EXPECT_EQ(r.out, "");
+}
+
 // A display that shows only text stands in for the terminal: graphics modes open the
 // window beside it, and keys come from the window while it is open.
 struct TextOnlyDisplay {

@@ -249,29 +249,48 @@ TEST_F(TextScreenTest, KeysAndBeepsFromTheScript) {
     EXPECT_EQ(read_file(snaps.file("events.log")), "beep 500 4\nbeep 500 0\n");
 }
 
-// A notice on the message line: centred, or cut at the line's end; a beep; the keys
+// A notice on the message line: centred; a text wider than the line broken at a blank
+// over the rows above (a word wider than the line broken at its end); a beep; the keys
 // typed before it are dropped and the next one ends it.
 TEST_F(TextScreenTest, NoticesWaitOnTheMessageLine) {
     struct Case {
         const char* name;
-        std::string text, shown;
+        std::string text;
+        std::vector<std::string> shown;  // the rows from the first one used to the message line
     };
-    const std::string wide = std::string(70, 'a') + std::string(20, 'b');
+    const std::string word = std::string(70, 'a') + std::string(20, 'b');
+    const std::string words = std::string(50, 'a') + " " + std::string(40, 'b') + " cc";
+    const auto centred = [](const std::string& t) {
+        const size_t left = (80 - t.size()) / 2;
+        return std::string(left, ' ') + t + std::string(80 - left - t.size(), ' ');
+    };
     const Case cases[] = {
-        {"centred", "Press a key.", std::string(34, ' ') + "Press a key." + std::string(34, ' ')},
-        {"as wide as the line", std::string(80, 'w'), std::string(80, 'w')},
-        {"wider: cut at the line's end", wide, wide.substr(0, 80)},
+        {"centred", "Press a key.", {centred("Press a key.")}},
+        {"as wide as the line", std::string(80, 'w'), {std::string(80, 'w')}},
+        {"one word wider: broken at the line's end", word, {word.substr(0, 80), centred(word.substr(80))}},
+        {"wider: broken at its blanks", words, {centred(std::string(50, 'a')), centred(std::string(40, 'b') + " cc")}},
+        {"three rows at most", std::string(60, 'x') + " " + std::string(60, 'y') + " " + std::string(60, 'z') + " " +
+                                   std::string(30, 'w'),
+         {centred(std::string(60, 'x')), centred(std::string(60, 'y')), centred(std::string(60, 'z'))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir snaps;
         start_headless("x y", snaps.path);
         put_text_at(message_row, 0, 7, 0, "what the line held before");
+        put_text_at(message_row - 1, 0, 7, 0, "and the row above");
         host_type_ahead(KeyEvent{'q', 0});
-        notice_and_wait(c.text.c_str(), 0, 7);
-        EXPECT_EQ(row_text(message_row), c.shown);
-        EXPECT_EQ(attr(message_row, 0), 0x70);
-        EXPECT_EQ(attr(message_row, 79), 0x70);
+        const int rows = notice_and_wait(c.text.c_str(), 0, 7);
+        ASSERT_EQ(rows, static_cast<int>(c.shown.size()));
+        for (int k = 0; k < rows; ++k) {
+            const int row = message_row - rows + 1 + k;
+            EXPECT_EQ(row_text(row), c.shown[static_cast<size_t>(k)]) << "row " << row;
+            EXPECT_EQ(attr(row, 0), 0x70);
+            EXPECT_EQ(attr(row, 79), 0x70);
+        }
+        if (rows == 1) {
+            EXPECT_EQ(row_text(message_row - 1).substr(0, 17), "and the row above");
+        }
         const std::string events = read_file(snaps.file("events.log"));
         EXPECT_EQ(events.find("beep 500 4\n"), events.size() - 11) << events;  // one beep, the last event
         int code = 0;

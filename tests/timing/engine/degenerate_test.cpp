@@ -3,12 +3,16 @@
 // a distribution.  Runs under the sanitizers like every test, which also finds any
 // read outside a series.
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
 #include "tests/timing/engine/engine_fixtures.h"
+#include "timing/engine/breadth.h"
 #include "timing/engine/indicators.h"
+#include "timing/engine/oscillators.h"
+#include "timing/engine/trend.h"
 #include "timing/engine/price_pane.h"
 #include "timing/engine/rating.h"
 #include "timing/series/series_table.h"
@@ -181,6 +185,49 @@ TEST(DegenerateSweep, EverySeriesFiniteEveryRatingADistribution) {
                 expect_sound(*ws);
                 if (testing::Test::HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+// compute_indicators runs the indicator routines' recurrences together in one pass; the
+// screen runs each routine on its own.  Both must leave every byte of the workspace
+// the same, for every period and every kind of constant.
+TEST(DegenerateSweep, AllIndicatorsAtOnceGiveWhatTheRoutinesGiveOneByOne) {
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        for (const ConstantSet& set : constant_sets) {
+            SCOPED_TRACE(set.name);
+            const IndicatorConstants& k = set.constants;
+            auto together = blank_workspace();
+            scenario.build(*together);
+            analyse_period(*together, sp_index);
+            auto one_by_one = std::make_unique<Workspace>(*together);
+            compute_indicators(*together, k, sp_index);
+            compute_phase(*one_by_one, k);
+            compute_va_pct(*one_by_one, k);
+            compute_obv_pct(*one_by_one, k);
+            compute_ad_osc(*one_by_one, k);
+            compute_stoch(*one_by_one, k);
+            compute_sk_sd(*one_by_one, k);
+            compute_dmi(*one_by_one, k.adx_days, 1);
+            compute_dmi(*one_by_one, k.dmi_days, 0);
+            compute_money_flow(*one_by_one, k);
+            compute_hi_lo(*one_by_one, k);
+            compute_macd(*one_by_one, k);
+            compute_vol_osc(*one_by_one, k);
+            compute_trin(*one_by_one, k);
+            compute_pvi_nvi(*one_by_one, k);
+            compute_zigzag(*one_by_one, k, one_by_one->sp_close);
+            for (const SeriesEntry& e : window_series_table) {
+                if (e.window_reals != nullptr) {
+                    ASSERT_EQ(std::memcmp(&((*together).*e.window_reals), &((*one_by_one).*e.window_reals),
+                                          sizeof(WindowSeries)), 0)
+                        << e.name;
+                } else {
+                    ASSERT_EQ((*together).*e.window_states, (*one_by_one).*e.window_states) << e.name;
+                }
+            }
+            ASSERT_EQ(std::memcmp(together.get(), one_by_one.get(), sizeof(Workspace)), 0) << "outside the series";
         }
     }
 }

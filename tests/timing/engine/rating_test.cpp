@@ -1,10 +1,18 @@
 #include "timing/engine/rating.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "common/files/calendar.h"
+#include "tests/support/test_support.h"
 #include "tests/timing/engine/engine_fixtures.h"
+#include "timing/engine/indicators.h"
+#include "timing/engine/price_pane.h"
+#include "timing/history_loader.h"
+#include "tools/kel/kel_history.h"
 
 namespace {
 
@@ -156,6 +164,54 @@ TEST(RateDay, DaysWithTooLittleHistory) {
         EXPECT_FLOAT_EQ(r.down, 0.33f);
         EXPECT_EQ(r.fired[0], 120);
     }
+}
+
+// The analysis the rating reads gives every window of the demo history the ratings and
+// fired rules of the whole analysis (with every indicator, as the backtest has run it):
+// the end date of each window, and on every tenth window every day the screen shows.
+// Its workspace goes from window to window, as a backtest's does, and starts as
+// garbage, so that nothing it leaves unwritten can matter.
+TEST(AnalyseForRating, RatesEveryWindowOfTheDemoHistoryAsTheWholeAnalysis) {
+    ScratchDir dir;
+    const RunResult demo = run_program("kel", {"demo", "--data", "data", "--from", "2023-12-22", "--to", "2026-12-21"},
+                                       dir.path, {});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    HistoryImageFile image;
+    std::string error;
+    ASSERT_TRUE(read_history_image(dir.file("data"), &image, &error)) << error;
+    const HistoryBlocks history{image.first_date, image.last_date, image.blocks};
+
+    auto whole = std::make_unique<Workspace>();
+    auto rating = std::make_unique<Workspace>();
+    std::memset(static_cast<void*>(rating.get()), 0xA5, sizeof(Workspace));
+    auto same = [](const DayRating& a, const DayRating& b) {
+        return std::memcmp(&a.up, &b.up, sizeof a.up) == 0 && std::memcmp(&a.neutral, &b.neutral, sizeof a.neutral) == 0 &&
+               std::memcmp(&a.down, &b.down, sizeof a.down) == 0 && a.fired == b.fired;
+    };
+    const HolidayTable holidays;  // the demo's own holidays hold no data: none are needed
+    int windows = 0, fired = 0;
+    for (int32_t d = image.first_date + 1; d <= image.last_date; ++d) {
+        const auto day = static_cast<int16_t>(d);
+        if (day_of_week(day, holidays) > day_friday || !(history_blocks_day(history, day).djia_close > 0)) continue;
+        if (load_history_blocks(*whole, history, holidays, history_slots, day, 18.0f) != load_ok) continue;
+        if (whole->day_date[0] <= image.first_date) continue;  // fewer than 346 days with data
+        ASSERT_EQ(load_history_blocks(*rating, history, holidays, history_slots, day, 18.0f), load_ok);
+        const int index = windows % 3;  // the rating reads the DJIA whatever index is charted
+        analyse_period(*whole, index);
+        compute_indicators(*whole, IndicatorConstants{}, index);
+        const bool every_day = windows % 10 == 0;
+        analyse_for_rating(*rating, every_day ? first_shown_slot : window_slots - 1);
+        for (int j = every_day ? first_shown_slot : window_slots - 1; j < window_slots; ++j) {
+            DayRating expected, got;
+            rate_day(*whole, j, &expected);
+            rate_day(*rating, j, &got);
+            ASSERT_TRUE(same(expected, got)) << "end date " << day << ", window day " << j;
+            if (expected.fired[0] != no_rule_message) ++fired;
+        }
+        ++windows;
+    }
+    EXPECT_GT(windows, 400);
+    EXPECT_GT(fired, 1000) << "rules fired often enough for the comparison to mean something";
 }
 
 TEST(ShownPercent, RatingsRoundAtHalfAPercent) {

@@ -291,9 +291,9 @@ TEST_F(DataMaintenanceTest, ValuesBeyondTheRecordSlotAreRefused) {
          "At most 32767 issues fit in KEL.HST: type a smaller number, or ESCape to undo.", 32767, before.sp_close},
         {"refused again", "Down Down Down 40000 @snap:refused Enter Enter C-D 5 Esc",
          "At most 32767 issues fit in KEL.HST: type a smaller number, or ESCape to undo.", 5, before.sp_close},
-        // The float nearest 167772.15 rounds one past the 24-bit limit of the slot.
-        {"price corrected", "Enter Enter Enter Enter Enter Enter Enter Enter 167772.15 @snap:refused C-D 167772.14 Esc",
-         "At most 167772.14 fits in KEL.HST: type a smaller value, or ESCape to undo.", before.advances, 167772.14f},
+        // 167772.16 is a cent past the 24-bit limit of the slot; 167772.15 fits.
+        {"price corrected", "Enter Enter Enter Enter Enter Enter Enter Enter 167772.16 @snap:refused C-D 167772.15 Esc",
+         "At most 167772.15 fits in KEL.HST: type a smaller value, or ESCape to undo.", before.advances, 167772.15f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +312,38 @@ TEST_F(DataMaintenanceTest, ValuesBeyondTheRecordSlotAreRefused) {
     const std::string slot = slot_bytes(last_entered);
     ASSERT_EQ(run("121925 Down Down Down 40000 Esc Esc Esc").status, 0);
     EXPECT_EQ(slot_bytes(last_entered), slot);
+}
+
+// What is typed, to the cent, is what the file holds: each price is rounded half away
+// from zero on its digits, never through a single-precision real (which would store
+// 2012.335 as 2012.33 and 131072.12 as 131072.13).
+TEST_F(DataMaintenanceTest, TypedPricesAreStoredToTheCent) {
+    struct Case {
+        const char* typed;
+        int32_t cents;
+    };
+    // The nine price fields in the order Enter visits them: DJIA, NYSE and S&P high, low, close.
+    constexpr Case cases[] = {
+        {"131072.12", 13107212}, {"2012.335", 201234}, {"2012.345", 201235},
+        {"167772.15", 16777215}, {"0.005", 1},          {"0.015", 2},
+        {"44401.265", 4440127},  {"44401.264", 4440126}, {"0.0049", 0},
+    };
+    std::string keys = "Enter";
+    // Nine characters fill a field, which then moves on by itself.
+    for (const Case& c : cases) keys += std::string(" ") + c.typed + (std::strlen(c.typed) < 9 ? " Enter" : "");
+    const RunResult r = run(keys + " Esc @snap:next Esc");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(message("next"), date_prompt);
+    const std::string slot = slot_bytes(end_day);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(slot.data());
+    for (int k = 0; k < 9; ++k) {
+        SCOPED_TRACE(cases[k].typed);
+        EXPECT_EQ(slot_field(std::span(bytes, slot.size()), 8 + k), cases[k].cents);
+    }
+    // A stored price is shown as the file holds it.
+    const RunResult again = run("Enter @snap:shown Esc Esc");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(cells(screen("shown")[7], 40, 36), "167772.15        0.01        0.02   ");
 }
 
 TEST_F(DataMaintenanceTest, TheDatePromptAndTheHistorysLastDate) {

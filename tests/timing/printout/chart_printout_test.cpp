@@ -50,11 +50,12 @@ struct ChartPrintoutTest : ::testing::Test {
         field.resize(3, '\0');
         f.write(field.data(), 3);
     }
-    // Function 3; the first key answers the holiday warning of the demo's parameters.
+    // Function 3; the first key answers the holiday warning of the demo's parameters, the
+    // last the screen that says where the printout went (snapshot "sent").
     RunResult run_printout(const std::string& sink, const std::string& keys = "") const {
         return run_program("timing", {"S", std::to_string(demo_today), "0", "3", "3", "5", "1"}, dir.path,
                            {{"QOR_DISPLAY", "headless"},
-                            {"QOR_KEYS", "Space " + keys},
+                            {"QOR_KEYS", "Space " + keys + " @snap:sent Space"},
                             {"QOR_SNAPSHOT_DIR", snaps.path},
                             {"QOR_TODAY", demo_today_text},
                             {"QOR_LPT1", sink}});
@@ -172,9 +173,51 @@ TEST_F(ChartPrintoutTest, APrinterThatCannotBeReachedAsksAndNEndsWithNothingSent
 TEST_F(ChartPrintoutTest, ACommandSinkGetsThePrintout) {
     set_printer_code("OTH");
     ASSERT_EQ(run_printout(dir.file("file.prn")).status, 0);
-    const RunResult r = run_printout("|dd of=" + dir.file("piped.prn") + " status=none");
+    const std::string command = "dd of=" + dir.file("piped.prn") + " status=none";
+    const RunResult r = run_printout("|" + command);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("piped.prn")), read_file(dir.file("file.prn")));
+    // The screen names the command and what it took.
+    const std::string sent = read_file(snaps.file("sent.txt"));
+    EXPECT_NE(sent.find("The printout went to the printer command"), std::string::npos) << sent;
+    EXPECT_NE(sent.find(command), std::string::npos) << sent;
+    EXPECT_NE(sent.find("which took its 44,359 bytes and ended."), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("prnview"), std::string::npos);
+}
+
+// Once the stream is out the screen says where it went and how to see it, and waits
+// for a key; with the port left to its default it says how to reach a printer.
+TEST_F(ChartPrintoutTest, TheScreenNamesTheFileItsSizeAndHowToSeeIt) {
+    set_printer_code("OTH");
+    struct Case {
+        const char* id;
+        std::string sink;     // QOR_LPT1 ("" unset)
+        std::string file;     // the file it names
+        bool printer_hint;
+    };
+    const Case cases[] = {
+        {"the default file", "", dir.file("LPT1.PRN"), true},
+        {"a file the user named", dir.file("named.prn"), dir.file("named.prn"), false},
+    };
+    // prnview on the path, as an installed system has it: named by its name alone.
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (std::filesystem::path(bin_path("prnview")).parent_path().string() + ":" + path).c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const RunResult r = run_printout(c.sink);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> rows = screen("sent");
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_NE(rows[7].find("The printout is sent."), std::string::npos);
+        EXPECT_EQ(rows[12], "  The printout went to the file" + std::string(49, ' '));
+        EXPECT_EQ(rows[13].find("    " + c.file + " (44,359 bytes)."), 0u) << rows[13];
+        EXPECT_EQ(std::filesystem::file_size(c.file), 44359u);
+        const std::string text = read_file(snaps.file("sent.txt"));
+        EXPECT_NE(text.find("    prnview " + c.file + " -o chart.pdf"), std::string::npos) << text;
+        EXPECT_EQ(text.find("QOR_LPT1='|lp -d QUEUE -o raw' launcher") != std::string::npos, c.printer_hint) << text;
+        EXPECT_NE(rows[24].find("Press a key to go on."), std::string::npos);
+    }
+    setenv("PATH", path.c_str(), 1);
 }
 
 // The printout in this process, so that keys can be typed ahead while it prints.
@@ -185,7 +228,7 @@ struct ChartPrintoutInProcessTest : ChartPrintoutTest {
         program().parameters.data_path = dir.file("QOR/DATA") + "\\";
         program().end_date = demo_today;
         setenv("QOR_LPT1", dir.file("LPT1.PRN").c_str(), 1);
-        start_headless("");
+        start_headless("Space");  // the key that leaves the screen of where the printout went
     }
     void TearDown() override {
         host_printer_close_all();
@@ -210,6 +253,10 @@ TEST_F(ChartPrintoutInProcessTest, EscBetweenGraphsSkipsTheRestButEjectsThePage)
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got.substr(got.size() - 3), "\f" + esc("E"));
     EXPECT_EQ(host_key_waiting(), 0);
+    // The screen says that Esc stopped it, and where what was sent went.
+    std::string row;
+    for (int col = 2; col < 80; ++col) row += static_cast<char>(text_cell(video(), 0, 12, col)[0]);
+    EXPECT_EQ(row.substr(0, 67), "What was sent before Esc stopped the printout went to the file" + std::string(5, ' '));
 }
 
 TEST_F(ChartPrintoutInProcessTest, EscAfterGraph2OnADotMatrixPrinter) {
@@ -230,6 +277,7 @@ TEST_F(ChartPrintoutInProcessTest, AnUnknownPrinterCodePrintsAsOthAndIsLeftAsItW
     const std::string oth = read_file(dir.file("LPT1.PRN"));
     host_printer_close_all();
     std::filesystem::remove(dir.file("LPT1.PRN"));
+    start_headless("Space");
     program().parameters.printer_code = "XYZ";
     const SystemParameters before = program().parameters;
     EXPECT_EQ(chart_printout(), 0);
@@ -237,21 +285,29 @@ TEST_F(ChartPrintoutInProcessTest, AnUnknownPrinterCodePrintsAsOthAndIsLeftAsItW
     EXPECT_EQ(read_file(dir.file("LPT1.PRN")), oth);
 }
 
-TEST_F(ChartPrintoutInProcessTest, AMissingHistoryPrintsNothing) {
-    program().parameters.data_path = dir.file("nowhere") + "\\";
-    program().parameters.printer_code = "OTH";
-    EXPECT_EQ(chart_printout(), -1);
-    EXPECT_EQ(read_file(dir.file("LPT1.PRN")), "");
-    // "HPL" gets its page set-up from the printer check, before the load.
-    program().parameters.printer_code = "HPL";
-    EXPECT_EQ(chart_printout(), -1);
-    EXPECT_EQ(read_file(dir.file("LPT1.PRN")), esc("&l60fl2E"));
-    program().parameters.printer_code = "OTH";
-    // An end date before the history: silent, nothing printed.
-    program().parameters.data_path = dir.file("QOR/DATA") + "\\";
-    program().end_date = date_to_day("01/02/90");
-    EXPECT_EQ(chart_printout(), -2);
-    EXPECT_EQ(read_file(dir.file("LPT1.PRN")), "");
+// Nothing to print sends nothing, so the printer file is not even made: not for "HPL"
+// either, whose page set-up of the printer check waits for a page.
+TEST_F(ChartPrintoutInProcessTest, AMissingHistoryPrintsNothingAndMakesNoFile) {
+    struct Case {
+        const char* id;
+        const char* code;
+        std::string data_path;
+        int16_t end_date;
+        int result;
+    };
+    const Case cases[] = {
+        {"no history", "OTH", dir.file("nowhere") + "\\", demo_today, -1},
+        {"no history, a LaserJet", "HPL", dir.file("nowhere") + "\\", demo_today, -1},
+        {"an end date before the history", "OTH", dir.file("QOR/DATA") + "\\", date_to_day("01/02/90"), -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        program().parameters.printer_code = c.code;
+        program().parameters.data_path = c.data_path;
+        program().end_date = c.end_date;
+        EXPECT_EQ(chart_printout(), c.result);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("LPT1.PRN")));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/graphics/modes.h"
 #include "common/help/help_viewer.h"
 #include "common/host/host.h"
+#include "common/host/printer_port.h"
 #include "common/program_settings.h"
 #include "common/host/cp437.h"
 #include "tests/support/golden.h"
@@ -13,6 +14,7 @@
 #include "tests/tools/json_reader.h"
 #include "timing/engine/rating.h"
 #include "timing/screen/layout.h"
+#include "timing/printout/chart_printout.h"
 #include "timing/screen/timing_screen.h"
 
 #include <algorithm>
@@ -310,7 +312,7 @@ TEST_F(TimingScreenTest, WithoutAHistoryTheScreenSaysWhereToLookAndEnds) {
     const RunResult r = run_screen("@snap:none Esc");
     EXPECT_EQ(r.status, 0);
     const std::string shown = read_file(snaps.file("none.txt"));
-    EXPECT_NE(shown.find("cannot open the market history file, KEL.HST."), std::string::npos);
+    EXPECT_NE(shown.find("cannot open the market history file, KEL.HST:"), std::string::npos);
     EXPECT_NE(shown.find("Press ESCape to quit."), std::string::npos);
     EXPECT_NE(events().find("mode 3"), std::string::npos);  // back in text mode
     EXPECT_FALSE(std::filesystem::exists(dir.file("QOR/DATA/KEL.HST")));
@@ -475,4 +477,51 @@ TEST_F(TimingScreenInProcessTest, AMonochromeDisplayDrawsInColour7On0AndKeepsThe
     for (int x = 32; x < 32 + 8 * 28 && !lit; ++x)
         for (int y = 2; y <= 13 && !lit; ++y) lit = p.at(x, y) != 0;
     EXPECT_TRUE(lit);
+}
+
+// Viewing never writes: the market timing screen and the chart printout read the history
+// and leave it byte for byte as it was, for an end date past its last day, for a header
+// whose block count is not known, and for a damaged file they take for a history.
+TEST_F(TimingScreenInProcessTest, TheScreenAndThePrintoutLeaveTheHistoryAsItWas) {
+    const std::string history = dir.file("QOR/DATA/KEL.HST");
+    std::string demo = read_file(history);
+    std::string unknown_count = demo;
+    unknown_count[8] = unknown_count[9] = '\0';  // block_count 0
+    std::string damaged(512, '\0');
+    uint32_t seed = 99;
+    for (char& c : damaged) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    // Its header reads as 12/22/2023 to 12/21/2026 with a block count of -7.
+    const auto put = [&damaged](size_t at, int16_t value) {
+        damaged[at] = static_cast<char>(value & 0xFF);
+        damaged[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+    };
+    put(0, 16062);
+    put(2, 17157);
+    put(8, -7);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int16_t end_date;
+    };
+    const Case cases[] = {
+        {"an end date a year past the history", demo, static_cast<int16_t>(demo_today + 365)},
+        {"a header without its block count", unknown_count, static_cast<int16_t>(demo_today + 30)},
+        {"512 damaged bytes", damaged, static_cast<int16_t>(demo_today + 365)},
+    };
+    setenv("QOR_LPT1", dir.file("LPT1.PRN").c_str(), 1);
+    program().parameters.printer_code = "OTH";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(history, c.bytes);
+        program().end_date = c.end_date;
+        start_headless("Esc", snaps.path);
+        run_timing_screen();
+        host_reset_for_tests();
+        start_headless("Esc");  // the key that leaves the report of where the printout went
+        (void)chart_printout();
+        host_printer_close_all();
+        host_reset_for_tests();
+        EXPECT_EQ(read_file(history), c.bytes);
+    }
+    unsetenv("QOR_LPT1");
 }

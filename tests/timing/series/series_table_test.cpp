@@ -1,5 +1,6 @@
 #include "timing/series/series_table.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -30,7 +31,11 @@ TEST(SeriesTableTest, NamesEverySeriesOfTheWorkspaceOnce) {
         bytes += bytes_of(e);
     }
     bytes += bound_table.size() * sizeof(float) + sizeof(int32_t) + sizeof(int16_t);  // bounds, peak, previous_index
-    EXPECT_EQ((bytes + alignof(Workspace) - 1) / alignof(Workspace) * alignof(Workspace), sizeof(Workspace));
+    // The day figures, which are no series of their own, follow after the padding
+    // that aligns them.
+    const size_t series_end = offsetof(Workspace, figures);
+    EXPECT_EQ((bytes + alignof(DayFigures) - 1) / alignof(DayFigures) * alignof(DayFigures), series_end);
+    EXPECT_EQ(series_end + sizeof(DayFigures), sizeof(Workspace));
 }
 
 TEST(SeriesTableTest, EntriesReachTheirOwnMembers) {
