@@ -9,9 +9,14 @@
 #include <string>
 
 const std::string& scratch_dir() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qor-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    // Never destroyed, so that it is still there when the folder goes at the exit.
+    static const std::string& dir = *[] {
+        auto* pattern = new std::string((std::filesystem::temp_directory_path() / "qor-fuzz-XXXXXX").string());
+        if (::mkdtemp(pattern->data()) == nullptr) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch_dir(), ignored);
+        });
         return pattern;
     }();
     return dir;

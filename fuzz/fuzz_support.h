@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// The harness's scratch folder (made once, under the system's temporary directory).
+// The harness's scratch folder (made once, under the system's temporary directory, and
+// removed when the harness exits).
 const std::string& scratch_dir();
 // Writes the input as a file of the scratch folder; gives its path.
 std::string write_input(const char* name, const uint8_t* data, size_t size);

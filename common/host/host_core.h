@@ -68,9 +68,11 @@ struct PrinterPorts {
 };
 
 // The program service (programs.h): the program started last, to which the caller's
-// ending signals go while it runs; read by the signal handler that passes them on.
+// ending signals go while it runs, and the last signal passed on to it; both are kept
+// by the signal handler that passes them on.
 struct ProgramService {
     volatile sig_atomic_t running_child = 0;
+    volatile sig_atomic_t passed_signal = 0;
 };
 
 struct HostCore {

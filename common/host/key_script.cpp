@@ -2,6 +2,7 @@
 
 #include "common/host/cp437.h"
 #include "common/host/pc_keys.h"
+#include "common/host/whole_file.h"
 
 #include <cctype>
 #include <cstring>
@@ -49,4 +50,16 @@ std::vector<ScriptStep> parse_key_script(const std::string& text) {
         }
     }
     return steps;
+}
+
+bool read_key_script_file(const std::string& path, std::string* text, std::string* error) {
+    switch (read_whole_file(path, key_script_limit_bytes, text)) {
+        case WholeFile::read: return true;
+        case WholeFile::cannot_read: *error = "QOR_KEYS_FILE=" + path + " cannot be read."; break;
+        case WholeFile::too_large:
+            *error = "QOR_KEYS_FILE=" + path + " is larger than " + megabytes_text(key_script_limit_bytes) +
+                     ", the most a key script may be.";
+            break;
+    }
+    return false;
 }

@@ -21,7 +21,9 @@ namespace {
 constexpr int passed_signals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 void pass_signal(int sig) {
-    const pid_t child = static_cast<pid_t>(host_core().programs.running_child);
+    ProgramService& service = host_core().programs;
+    service.passed_signal = sig;
+    const pid_t child = static_cast<pid_t>(service.running_child);
     if (child > 0) ::kill(child, sig);
 }
 
@@ -171,6 +173,8 @@ int host_run_program(const std::vector<std::string>& args, const ProgramHandOver
     // After the release: a display that stays open hands the program its settings there.
     const std::vector<std::string> env = environment_for(hand_over);
     struct sigaction pass{}, earlier[std::size(passed_signals)];
+    volatile sig_atomic_t& passed_signal = host_core().programs.passed_signal;
+    passed_signal = 0;
     pass.sa_handler = pass_signal;
     sigemptyset(&pass.sa_mask);
     for (size_t k = 0; k < std::size(passed_signals); ++k) sigaction(passed_signals[k], &pass, &earlier[k]);
@@ -191,6 +195,10 @@ int host_run_program(const std::vector<std::string>& args, const ProgramHandOver
         if (r == pid) status = status_of(ws);
     }
     for (size_t k = 0; k < std::size(passed_signals); ++k) sigaction(passed_signals[k], &earlier[k], nullptr);
+    // The signal was the caller's as well: now that the program has had it and ended,
+    // it takes its course here, as the caller's own action for it says (it ends the
+    // caller, unless that action is to ignore it or to handle it).
+    if (passed_signal != 0) ::raise(passed_signal);
     host_retake_display();
     return status;
 }

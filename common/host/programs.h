@@ -17,7 +17,9 @@
 // host_replace_program and host_run_program close the display before the program starts
 // (so it never inherits a terminal in raw mode) and host_run_program opens it again
 // after, as it was; the signals that would end the caller (interrupt, quit, hang-up,
-// terminate) go to the program while it runs.  Headless, each start is logged in
+// terminate) go to the program while it runs, and once it has ended they take their
+// course in the caller too (so one signal ends the menu and the function it runs, and
+// the display is not taken again).  Headless, each start is logged in
 // events.log as "exec PROGRAM ARG..." (PROGRAM the name of the program file, the
 // arguments after argument 0 as passed), and the started program goes on with the key
 // script where the caller stands; the caller goes on after the last key it read.

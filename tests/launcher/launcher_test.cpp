@@ -210,7 +210,7 @@ namespace {
 // shows, with a window display (headless stands in), a 640 x 350 chart in colour.
 TEST(Launcher, AFirstStartInAPlainTerminalRecordsAColourVga) {
     ScratchDir elsewhere, data_home;
-    Pty pty(TerminalPlay{}, elsewhere.path, {bin_path("launcher")},
+    PtyTerminal pty(TerminalPlay{}, elsewhere.path, {bin_path("launcher")},
             {{"XDG_DATA_HOME", data_home.path}, {"HOME", data_home.path}, {"QOR_TODAY", "12/22/2026"}});
     ASSERT_TRUE(pty.started());
     // Each key once its screen is all there (a screen drops the keys typed before it).

@@ -2,6 +2,7 @@
 // script that walks from the menu into every function and back.
 #include "menu/menu_main.h"
 
+#include "tests/support/pty_terminal.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+#include <signal.h>
 
 namespace {
 
@@ -141,6 +144,24 @@ TEST(MenuProgram, AnswersTheMarketTimingScreenWithoutAGraphicsBoardWithAMessage)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(exec_lines(snaps.path).empty());
     EXPECT_NE(read_file(snaps.file("refused.txt")).find("needs a graphics board"), std::string::npos);
+}
+
+// A signal to the menu while a function runs goes to the function, and then ends the
+// menu as well: one signal ends both, on a terminal as a user has them.
+TEST(MenuProgram, ASignalEndsTheRunningFunctionAndThenTheMenu) {
+    ScratchDir dir;
+    std::string why;
+    ASSERT_TRUE(make_demo_installation(dir.path, "2026-06-01", "2026-12-21", "12/22/2026", &why)) << why;
+    PtyTerminal pty({}, dir.path, {bin_path("menu"), "F", "-1", "3", "5", "1", "1"}, {{"QOR_TODAY", "12/22/2026"}});
+    ASSERT_TRUE(pty.wait_until_reading());
+    pty.type("D");  // data maintenance
+    std::vector<pid_t> running;
+    ASSERT_TRUE(pty.wait_for([&](const std::string&) { return !(running = pty.children()).empty(); }, 20000));
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_TRUE(pty.wait_until_reading(20000, running[0])) << "the function waits for a key";
+    ::kill(pty.pid(), SIGTERM);
+    EXPECT_EQ(pty.wait_exit(), 128 + SIGTERM);
+    EXPECT_NE(::kill(running[0], 0), 0) << "the function ended, and the menu waited for it";
 }
 
 }  // namespace

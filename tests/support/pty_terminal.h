@@ -1,16 +1,12 @@
-// A program on a pseudo-terminal of the test's own, which plays the terminal: it answers
-// the device-attributes query, the text-area size report and the image-limit query as
-// told (or not at all), takes what the program writes, and types keys, several in one
-// write when a test gives them so.
+// A program on a pseudo-terminal of the test's own: the test is the terminal.  It types
+// bytes exactly as given (a stray byte, keys that must arrive together), reads all the
+// program writes, answers the terminal queries it is told to (device attributes, the
+// text-area size, the largest image), and can wait until the program has read all that
+// was typed and waits for more.
 #pragma once
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,110 +18,46 @@ struct TerminalPlay {
     std::string attributes_reply;  // the answer to ESC [ c; empty: none
     std::string area_reply;        // the answer to ESC [ 14 t; empty: none
     std::string limit_reply;       // the answer to ESC [ ? 2 ; 1 ; 0 S; empty: none
+    bool ignore_hang_up = false;   // the program starts with SIGHUP ignored, as under nohup
 };
 
-// A program on a pseudo-terminal; the test is the terminal.
-class Pty {
-    using Clock = std::chrono::steady_clock;
-
+class PtyTerminal {
 public:
-    Pty(const TerminalPlay& play, const std::string& dir, const std::vector<std::string>& argv,
-        const std::map<std::string, std::string>& env)
-        : play_(play) {
-        struct winsize ws {};
-        ws.ws_col = static_cast<unsigned short>(play.columns);
-        ws.ws_row = static_cast<unsigned short>(play.rows);
-        ws.ws_xpixel = static_cast<unsigned short>(play.pixel_w);
-        ws.ws_ypixel = static_cast<unsigned short>(play.pixel_h);
-        pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
-        if (pid_ == 0) {
-            if (::chdir(dir.c_str()) != 0) ::_exit(126);
-            for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "NO_COLOR", "QOR_DISPLAY", "QOR_GRAPHICS",
-                                  "QOR_KEYS", "QOR_KEYS_FILE", "QOR_SNAPSHOT_DIR"})
-                ::unsetenv(v);
-            ::setenv("TERM", "xterm-256color", 1);
-            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Pty() {
-        if (pid_ > 0 && status_ < 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
+    // Starts argv[0] (a path) with argv in dir, TERM=xterm-256color, none of the
+    // display settings of the test's own environment, and env.
+    PtyTerminal(const TerminalPlay& play, const std::string& dir, const std::vector<std::string>& argv,
+                const std::map<std::string, std::string>& env);
+    ~PtyTerminal();
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
 
     bool started() const { return pid_ > 0 && master_ >= 0; }
+    pid_t pid() const { return pid_; }
     const std::string& out() const { return out_; }
-    void type(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+    void type(const std::string& bytes);
+    // Hangs up: the terminal's side closes, as when its window is closed.
+    void hang_up();
 
-    // Reads what the program writes until test(out) holds (up to 20 s, for a loaded
-    // machine running sanitized builds), answering its queries meanwhile.
-    bool wait_for(const std::function<bool(const std::string&)>& test, int timeout_ms = 20000) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!test(out_)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0 || !read_some(static_cast<int>(left))) return test(out_);
-        }
-        return true;
-    }
-    // The exit status once the program has ended (reading its last words), or -1.
-    int wait_exit(int timeout_ms = 20000) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (status_ < 0 && Clock::now() < deadline) {
-            read_some(50);
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        while (read_some(0)) {
-        }
-        return status_;
-    }
+    // Reads what the program writes until test(out) holds (up to timeout_ms: 20 s by
+    // default, for a loaded machine running sanitized builds), answering its queries.
+    bool wait_for(const std::function<bool(const std::string&)>& test, int timeout_ms = 20000);
+    // Reads until the program waits for a key without a time limit, having read every
+    // byte typed (it sits in a read of the terminal); false when it ended or the time
+    // ran out.  reader, when given, is the process that is to read (a program the
+    // started one started in turn).
+    bool wait_until_reading(int timeout_ms = 20000, pid_t reader = 0);
+    // The processes the started program has started and not yet waited for.
+    std::vector<pid_t> children() const;
+    // The most memory the running program has held (its peak resident set), in KB; -1
+    // when it is not running.
+    long peak_memory_kb() const;
+    // The exit status once the program has ended (reading its last words; 128 + signal
+    // for one a signal ended), or -1.
+    int wait_exit(int timeout_ms = 20000);
 
 private:
-    // One read, waiting up to timeout_ms; false when nothing more can come.
-    bool read_some(int timeout_ms) {
-        pollfd p{master_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeout_ms);
-        if (ready <= 0) return ready == 0 && timeout_ms > 0;
-        char buffer[65536];
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        out_.append(buffer, static_cast<size_t>(n));
-        answer_queries();
-        return true;
-    }
-    // Answers the queries in the order they came, as a terminal does.
-    void answer_queries() {
-        const std::pair<std::string, const std::string*> queries[] = {
-            {"\033[c", &play_.attributes_reply},
-            {"\033[14t", &play_.area_reply},
-            {"\033[?2;1;0S", &play_.limit_reply},
-        };
-        for (;;) {
-            size_t at = std::string::npos;
-            const std::pair<std::string, const std::string*>* first = nullptr;
-            for (const auto& q : queries) {
-                const size_t found = out_.find(q.first, scanned_);
-                if (found < at) {
-                    at = found;
-                    first = &q;
-                }
-            }
-            if (first == nullptr) break;
-            if (!first->second->empty()) type(*first->second);
-            scanned_ = at + first->first.size();
-        }
-        if (out_.size() > scanned_ + 10) scanned_ = out_.size() - 10;
-    }
+    bool read_some(int timeout_ms);
+    void answer_queries();
 
     TerminalPlay play_;
     pid_t pid_ = -1;

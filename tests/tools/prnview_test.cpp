@@ -1,6 +1,8 @@
 // The printer stream viewer: what it draws of each command, and damaged streams.
 #include "tools/prnview/prn_render.h"
 
+#include "common/host/screen_image.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 
 #include <array>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -110,6 +113,96 @@ TEST(Prnview, DamagedStreamsAreDrawnAsFarAsTheyGo) {
         const PrintedStream s = render_printer_stream(noise);
         EXPECT_GE(s.pages.size(), 1u);
     }
+}
+
+// Three pages: text, a page of ink run down to 14 inches (grown past the sheet), and
+// bit images; with form feeds between them.
+std::string three_pages() {
+    std::string s = "page one\r\n" + esc("K") + std::string("\x04\x00\xff\x81\x81\xff", 6) + "\f";
+    for (int k = 0; k < 81; ++k) s += "\n";
+    s += esc("K") + std::string("\x03\x00\x80\x40\x20", 5) + "tall\f";
+    for (int k = 0; k < 30; ++k) s += esc("*") + std::string("\x27\x02\x00\xff\x00\xff\x0f\xf0\x0f", 9) + "\r\n";
+    return s;
+}
+
+// One page at a time, on a canvas used again: each page comes out as a fresh renderer
+// draws it, whatever the canvas held before (the fuzz harness keeps one for all inputs).
+TEST(Prnview, PagesComeOneAtATimeAsWhenDrawnAllAtOnce) {
+    const std::vector<uint8_t> stream = bytes_of(three_pages());
+    const PrintedStream all = render_printer_stream(stream);
+    ASSERT_EQ(all.pages.size(), 3u);
+    EXPECT_GT(all.pages[1].height, 14 * prn_dpi) << "grown past the sheet";
+    PageCanvas canvas;
+    // First a stream that inks the canvas all over and grows it to the longest page.
+    std::string dark;
+    for (int k = 0; k < 200; ++k) dark += esc("K") + std::string("\x00\x04", 2) + std::string(1024, '\xff') + "\n\r";
+    render_printer_pages(bytes_of(dark), [](const PrintedPage&) {}, &canvas);
+    size_t n = 0;
+    const StreamSummary summary = render_printer_pages(
+        stream,
+        [&](const PrintedPage& p) {
+            ASSERT_LT(n, all.pages.size());
+            EXPECT_EQ(p.width, all.pages[n].width);
+            EXPECT_EQ(p.height, all.pages[n].height);
+            EXPECT_TRUE(p.ink == all.pages[n].ink) << "page " << n + 1;
+            ++n;
+        },
+        &canvas);
+    EXPECT_EQ(n, 3u);
+    ASSERT_EQ(summary.pages.size(), 3u);
+    EXPECT_EQ(summary.pages[1].height, all.pages[1].height);
+    EXPECT_EQ(summary.unknown_commands, all.unknown_commands);
+}
+
+// The PNG written page by page is the very file of the whole picture written at once:
+// the pages one under the other, black on white, 8 grey rows between them.
+TEST(Prnview, ThePngOfThePagesIsTheFileOfTheWholePicture) {
+    ScratchDir dir;
+    const std::vector<uint8_t> stream = bytes_of(three_pages());
+    const PrintedStream all = render_printer_stream(stream);
+    ScreenImage whole;
+    whole.width = all.pages[0].width;
+    for (const PrintedPage& p : all.pages) whole.height += p.height;
+    whole.height += 8 * 2;
+    whole.rgb.assign(static_cast<size_t>(whole.width) * static_cast<size_t>(whole.height) * 3, 0x80);
+    int top = 0;
+    for (const PrintedPage& p : all.pages) {
+        for (size_t k = 0; k < p.ink.size(); ++k)
+            std::fill_n(&whole.rgb[(static_cast<size_t>(top) * static_cast<size_t>(whole.width) + k) * 3], 3,
+                        p.ink[k] ? 0 : 0xFF);
+        top += p.height + 8;
+    }
+    ASSERT_TRUE(write_png(dir.file("whole.png"), whole));
+    const StreamSummary summary = render_printer_pages(stream, [](const PrintedPage&) {});
+    ASSERT_TRUE(write_pages_png(stream, summary, dir.file("pages.png")));
+    EXPECT_TRUE(read_file(dir.file("pages.png")) == read_file(dir.file("whole.png")));
+}
+
+// A letter and a form feed a page: prnview holds one page, not all of them, and never
+// the picture of them all.  (Drawn all at once, 64 pages took 155 MB for the PDF and 8
+// took 120 MB for the PNG, most of it the picture written whole.)
+TEST(Prnview, ManyPagesKeepToOnePageOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory and its quarantine of freed blocks are no measure of the program's";
+#endif
+    ScratchDir dir;
+    struct Case {
+        const char* out;
+        int pages;
+    };
+    const Case cases[] = {{"many.pdf", 64}, {"many.png", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string stream;
+        for (int page = 0; page < c.pages; ++page) stream += "x\f";
+        write_file(dir.file("many.prn"), stream);
+        const RunResult r = run_program("prnview", {dir.file("many.prn"), "-o", dir.file(c.out)}, dir.path, {});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(load_png(dir.file("many.png")).height, 8 * 11 * prn_dpi + 7 * 8);
+    struct rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 48 * 1024) << "KB at the most";
 }
 
 TEST(Prnview, WritesPngAndPdfAndSaysHowItIsUsed) {

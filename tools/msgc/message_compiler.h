@@ -16,11 +16,17 @@
 //
 // Each message is one text chain of its own, packed into whole blocks after the index
 // blocks; records are split across block boundaries wherever they fall.
+//
+// A source is at most 16 MB: the system's own are a few dozen KB, and the messages a
+// file can index (every line at most 84 characters) come nowhere near it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+constexpr size_t message_source_limit_bytes = size_t{16} << 20;
 
 struct MessageSource {
     int number = 0;

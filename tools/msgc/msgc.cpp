@@ -2,12 +2,12 @@
 //   msgc SOURCE.txt... -o OUTPUT
 #include "tools/msgc/message_compiler.h"
 #include "common/host/guarded_main.h"
+#include "common/host/whole_file.h"
 #include "common/version.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -38,16 +38,19 @@ int msgc_main(int argc, char** argv) {
     std::vector<MessageSource> all;
     std::vector<const char*> origin;  // the source of each message, for duplicate reports
     for (const char* source : sources) {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "msgc: %s cannot be read\n", source);
+        std::string text;
+        const WholeFile read = read_whole_file(source, message_source_limit_bytes, &text);
+        if (read != WholeFile::read) {
+            if (read == WholeFile::too_large)
+                std::fprintf(stderr, "msgc: %s is larger than %s, the most a message source may be\n", source,
+                             megabytes_text(message_source_limit_bytes).c_str());
+            else
+                std::fprintf(stderr, "msgc: %s cannot be read\n", source);
             return 1;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         std::vector<MessageSource> messages;
         CompileError error;
-        if (!parse_message_source(text.str(), &messages, &error)) {
+        if (!parse_message_source(text, &messages, &error)) {
             std::fprintf(stderr, "%s:%d: %s\n", source, error.line, error.reason.c_str());
             return 1;
         }

@@ -1,13 +1,14 @@
 #include "tools/prnview/prn_render.h"
 
 #include "common/host/font_tables.h"
-#include "common/host/screen_image.h"
+#include "tools/prnview/png_rows.h"
 
 #include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,10 +18,35 @@ constexpr double top_start_in = 0.5;   // where the first line is printed
 constexpr double longest_page_in = 40;  // a damaged stream cannot grow a page past this
 constexpr size_t most_pages = 64;
 
+constexpr int page_width_dots = static_cast<int>(page_width_in * prn_dpi);
+constexpr int page_height_dots = static_cast<int>(page_height_in * prn_dpi);
+
+// A fresh page on the canvas: only the rows the last page inked are cleared, and the
+// memory stays.
+void clear_canvas(PageCanvas& canvas) {
+    PrintedPage& p = canvas.page;
+    if (p.width != page_width_dots) {
+        p.ink.assign(static_cast<size_t>(page_width_dots) * static_cast<size_t>(page_height_dots), 0);
+    } else {
+        const int to = std::min(canvas.inked_to, page_height_dots);
+        if (canvas.inked_from < to)
+            std::memset(p.ink.data() + static_cast<size_t>(canvas.inked_from) * static_cast<size_t>(p.width), 0,
+                        static_cast<size_t>(to - canvas.inked_from) * static_cast<size_t>(p.width));
+        p.ink.resize(static_cast<size_t>(page_width_dots) * static_cast<size_t>(page_height_dots), 0);
+    }
+    p.width = page_width_dots;
+    p.height = page_height_dots;
+    canvas.inked_from = p.height;
+    canvas.inked_to = 0;
+}
+
 struct Renderer {
-    const std::vector<uint8_t>& in;
+    std::span<const uint8_t> in;
     size_t at = 0;
-    PrintedStream out;
+    const PageSink& on_page;
+    PageCanvas& canvas;
+    StreamSummary out;
+    size_t pages_started = 0;
     bool drawn = false;  // the current page holds ink
     double x = 0, y = top_start_in;
     double line_in = 1.0 / 6;
@@ -30,16 +56,19 @@ struct Renderer {
     double raster_dpi = 75, raster_x = 0;
     bool raster_on = false;
 
-    explicit Renderer(const std::vector<uint8_t>& bytes) : in(bytes) {}
+    Renderer(std::span<const uint8_t> bytes, const PageSink& sink, PageCanvas& page_canvas)
+        : in(bytes), on_page(sink), canvas(page_canvas) {}
 
-    PrintedPage& page() { return out.pages.back(); }
+    PrintedPage& page() { return canvas.page; }
+    void finish_page() {
+        out.pages.push_back({page().width, page().height});
+        on_page(page());
+    }
     void new_page() {
-        if (out.pages.size() >= most_pages) return;
-        PrintedPage p;
-        p.width = static_cast<int>(page_width_in * prn_dpi);
-        p.height = static_cast<int>(page_height_in * prn_dpi);
-        p.ink.assign(static_cast<size_t>(p.width) * static_cast<size_t>(p.height), 0);
-        out.pages.push_back(std::move(p));
+        if (pages_started >= most_pages) return;
+        if (pages_started > 0) finish_page();
+        ++pages_started;
+        clear_canvas(canvas);
         drawn = false;
         x = 0;
         y = top_start_in;
@@ -71,6 +100,8 @@ struct Renderer {
         }
         for (int r = py0; r < py1; ++r)
             for (int c = px0; c < px1; ++c) p.ink[static_cast<size_t>(r) * static_cast<size_t>(p.width) + static_cast<size_t>(c)] = 1;
+        canvas.inked_from = std::min(canvas.inked_from, py0);
+        canvas.inked_to = std::max(canvas.inked_to, py1);
         drawn = true;
     }
     double char_in() const { return condensed ? 1 / 17.1 : 0.1; }
@@ -233,14 +264,15 @@ struct Renderer {
             }
         }
         // A last page left blank by the closing form feed is no page.
-        if (out.pages.size() > 1 && !drawn) out.pages.pop_back();
+        if (pages_started == 1 || drawn) finish_page();
     }
 };
 
 }  // namespace
 
-PrintedStream render_printer_stream(const std::vector<uint8_t>& bytes) {
-    Renderer r(bytes);
+StreamSummary render_printer_pages(std::span<const uint8_t> bytes, const PageSink& on_page, PageCanvas* canvas) {
+    PageCanvas own;
+    Renderer r(bytes, on_page, canvas != nullptr ? *canvas : own);
     for (size_t k = 0; k + 2 < bytes.size(); ++k) {
         if (bytes[k] != 27) continue;
         if ((bytes[k + 1] == '&' || bytes[k + 1] == '*') && bytes[k + 2] >= 0x60 && bytes[k + 2] <= 0x7E) r.out.pcl = true;
@@ -250,47 +282,72 @@ PrintedStream render_printer_stream(const std::vector<uint8_t>& bytes) {
     return std::move(r.out);
 }
 
-bool write_pages_png(const PrintedStream& s, const std::string& path) {
-    constexpr int gap = 8;
-    ScreenImage image;
-    for (const PrintedPage& p : s.pages) {
-        image.width = std::max(image.width, p.width);
-        image.height += p.height;
-    }
-    image.height += gap * static_cast<int>(s.pages.size() > 0 ? s.pages.size() - 1 : 0);
-    image.rgb.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3, 0x80);
-    int top = 0;
-    for (const PrintedPage& p : s.pages) {
-        for (int r = 0; r < p.height; ++r)
-            for (int c = 0; c < p.width; ++c) {
-                const uint8_t v = p.ink[static_cast<size_t>(r) * static_cast<size_t>(p.width) + static_cast<size_t>(c)] ? 0 : 0xFF;
-                uint8_t* px = &image.rgb[(static_cast<size_t>(top + r) * static_cast<size_t>(image.width) + static_cast<size_t>(c)) * 3];
-                px[0] = px[1] = px[2] = v;
-            }
-        top += p.height + gap;
-    }
-    return write_png(path, image);
+PrintedStream render_printer_stream(std::span<const uint8_t> bytes) {
+    PrintedStream s;
+    const StreamSummary summary = render_printer_pages(bytes, [&](const PrintedPage& p) { s.pages.push_back(p); });
+    s.unknown_commands = summary.unknown_commands;
+    s.pcl = summary.pcl;
+    return s;
 }
 
-bool write_pages_pdf(const PrintedStream& s, const std::string& path) {
-    if (s.pages.empty()) return false;
-    const PrintedPage& first = s.pages.front();
-    cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), first.width * 72.0 / prn_dpi, first.height * 72.0 / prn_dpi);
-    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(pdf);
-        return false;
+bool write_pages_png(std::span<const uint8_t> bytes, const StreamSummary& summary, const std::string& path) {
+    constexpr int gap = 8;
+    constexpr uint8_t grey = 0x80;
+    int width = 0, height = 0;
+    for (const PageSize& p : summary.pages) {
+        width = std::max(width, p.width);
+        height += p.height;
     }
-    cairo_t* cr = cairo_create(pdf);
-    for (const PrintedPage& p : s.pages) {
+    height += gap * static_cast<int>(summary.pages.size() > 0 ? summary.pages.size() - 1 : 0);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    // Written compressed, or (when that comes out longer, as it does only for noise)
+    // stored, as the picture written whole would be.
+    for (const bool stored : {false, true}) {
+        PngRowWriter png;
+        if (!png.open(path, width, height, stored)) return false;
+        size_t pages = 0;
+        render_printer_pages(bytes, [&](const PrintedPage& p) {
+            if (pages++ > 0) {
+                std::fill(row.begin(), row.end(), grey);
+                for (int r = 0; r < gap; ++r) png.put_row(row.data());
+            }
+            for (int r = 0; r < p.height; ++r) {
+                std::fill(row.begin(), row.end(), grey);
+                const uint8_t* ink = &p.ink[static_cast<size_t>(r) * static_cast<size_t>(p.width)];
+                for (int c = 0; c < p.width; ++c) std::memset(&row[static_cast<size_t>(c) * 3], ink[c] ? 0 : 0xFF, 3);
+                png.put_row(row.data());
+            }
+        });
+        const PngRowWriter::Closed closed = png.close();
+        if (closed != PngRowWriter::Closed::needs_stored) return closed == PngRowWriter::Closed::written;
+    }
+    return false;
+}
+
+bool write_pages_pdf(std::span<const uint8_t> bytes, const std::string& path) {
+    cairo_surface_t* pdf = nullptr;
+    cairo_t* cr = nullptr;
+    bool opened = true;
+    // Each page goes to cairo as it is finished.
+    render_printer_pages(bytes, [&](const PrintedPage& p) {
+        if (!opened) return;
+        if (pdf == nullptr) {
+            pdf = cairo_pdf_surface_create(path.c_str(), p.width * 72.0 / prn_dpi, p.height * 72.0 / prn_dpi);
+            if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+                opened = false;
+                return;
+            }
+            cr = cairo_create(pdf);
+        }
         cairo_pdf_surface_set_size(pdf, p.width * 72.0 / prn_dpi, p.height * 72.0 / prn_dpi);
         cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
         const int stride = cairo_image_surface_get_stride(img);
         cairo_surface_flush(img);
         unsigned char* data = cairo_image_surface_get_data(img);
         for (int r = 0; r < p.height; ++r) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(r) * stride);
+            auto* line = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(r) * stride);
             for (int c = 0; c < p.width; ++c)
-                row[c] = p.ink[static_cast<size_t>(r) * static_cast<size_t>(p.width) + static_cast<size_t>(c)] ? 0x000000u : 0xFFFFFFu;
+                line[c] = p.ink[static_cast<size_t>(r) * static_cast<size_t>(p.width) + static_cast<size_t>(c)] ? 0x000000u : 0xFFFFFFu;
         }
         cairo_surface_mark_dirty(img);
         cairo_save(cr);
@@ -301,6 +358,11 @@ bool write_pages_pdf(const PrintedStream& s, const std::string& path) {
         cairo_restore(cr);
         cairo_show_page(cr);
         cairo_surface_destroy(img);
+    });
+    if (pdf == nullptr) return false;
+    if (!opened) {
+        cairo_surface_destroy(pdf);
+        return false;
     }
     cairo_destroy(cr);
     cairo_surface_finish(pdf);

@@ -18,11 +18,17 @@
 // 8.5 x 11 inches at 150 dots an inch, longer when the printing runs past 11 inches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 constexpr int prn_dpi = 150;
+// The longest stream prnview reads: far more than 64 pages of the chart printout in any
+// printer's language.
+constexpr size_t printer_stream_limit_bytes = size_t{64} << 20;
 
 struct PrintedPage {
     int width = 0;
@@ -30,14 +36,42 @@ struct PrintedPage {
     std::vector<uint8_t> ink;  // 1 where the page is printed, rows top to bottom
 };
 
+// What a stream drew: the size of each page, and what was not drawn.
+struct PageSize {
+    int width = 0, height = 0;
+};
+struct StreamSummary {
+    std::vector<PageSize> pages;
+    int unknown_commands = 0;
+    bool pcl = false;
+};
+
+// The page the renderer draws on.  One kept from stream to stream (the fuzz harness's)
+// takes its memory once, and only the rows the last page inked are cleared for the
+// next.
+struct PageCanvas {
+    PrintedPage page;
+    int inked_from = 0, inked_to = 0;  // the rows that may hold ink
+};
+
+// Draws the stream page by page: each page, once finished, goes to on_page (and is
+// valid during the call only), so that one page is in memory at a time, on canvas when
+// one is given.  At most 64 pages, each at most 40 inches long.
+using PageSink = std::function<void(const PrintedPage&)>;
+StreamSummary render_printer_pages(std::span<const uint8_t> bytes, const PageSink& on_page,
+                                   PageCanvas* canvas = nullptr);
+
+// The pages all at once: for the tests (a long stream takes much memory so).
 struct PrintedStream {
     std::vector<PrintedPage> pages;
     int unknown_commands = 0;
     bool pcl = false;
 };
+PrintedStream render_printer_stream(std::span<const uint8_t> bytes);
 
-PrintedStream render_printer_stream(const std::vector<uint8_t>& bytes);
+// The pictures of a stream, drawn again page by page as they are written, with the
+// summary render_printer_pages gave for it.
 // The pages one under the other, black on white, a grey strip between pages.
-bool write_pages_png(const PrintedStream& s, const std::string& path);
+bool write_pages_png(std::span<const uint8_t> bytes, const StreamSummary& summary, const std::string& path);
 // One PDF page for each printed page (cairo).
-bool write_pages_pdf(const PrintedStream& s, const std::string& path);
+bool write_pages_pdf(std::span<const uint8_t> bytes, const std::string& path);

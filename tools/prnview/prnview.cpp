@@ -4,14 +4,12 @@
 //                                       command: QOR_LPT1='|prnview - -o chart.pdf')
 #include "tools/prnview/prn_render.h"
 #include "common/host/guarded_main.h"
+#include "common/host/whole_file.h"
 #include "common/version.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -36,15 +34,6 @@ bool ends_with(const std::string& s, const char* tail) {
     for (size_t k = 0; k < n; ++k)
         if (std::tolower(static_cast<unsigned char>(s[s.size() - n + k])) != tail[k]) return false;
     return true;
-}
-
-// The printer stream named on the command line (its first argument that is not an option).
-const char* stream_named(int argc, char** argv) {
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "-o") == 0) ++k;
-        else return argv[k];
-    }
-    return "the printer stream";
 }
 
 int prnview_main(int argc, char** argv) {
@@ -80,17 +69,23 @@ int prnview_main(int argc, char** argv) {
         const size_t slash = input.find_last_of('/');
         output = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(0, dot) : input) + ".png";
     }
-    std::ifstream file;
-    if (!from_input) {
-        file.open(input, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "prnview: %s cannot be read\n", input.c_str());
-            return 1;
-        }
+    std::string stream;
+    const WholeFile read = from_input ? read_whole_descriptor(0, printer_stream_limit_bytes, &stream)
+                                      : read_whole_file(input, printer_stream_limit_bytes, &stream);
+    if (read != WholeFile::read) {
+        const char* named = from_input ? "standard input" : input.c_str();
+        struct stat st{};
+        if (read == WholeFile::too_large)
+            std::fprintf(stderr, "prnview: %s is larger than %s, the most a printer stream may be\n", named,
+                         megabytes_text(printer_stream_limit_bytes).c_str());
+        else if (!from_input && ::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            std::fprintf(stderr, "prnview: %s cannot be read: it is a folder, not a printer stream\n", named);
+        else
+            std::fprintf(stderr, "prnview: %s cannot be read: %s\n", named, std::strerror(errno));
+        return 1;
     }
-    std::istream& in = from_input ? std::cin : file;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const PrintedStream pages = render_printer_stream(bytes);
+    const std::span bytes(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
+    const StreamSummary pages = render_printer_pages(bytes, [](const PrintedPage&) {});
     if (pages.unknown_commands > 0)
         std::fprintf(stderr, "prnview: %d unknown printer commands skipped\n", pages.unknown_commands);
     const bool pdf = ends_with(output, ".pdf");
@@ -98,7 +93,7 @@ int prnview_main(int argc, char** argv) {
         std::fprintf(stderr, "prnview: %s: the picture is a .png or a .pdf file\n", output.c_str());
         return 2;
     }
-    if (!(pdf ? write_pages_pdf(pages, output) : write_pages_png(pages, output))) {
+    if (!(pdf ? write_pages_pdf(bytes, output) : write_pages_png(bytes, pages, output))) {
         std::fprintf(stderr, "prnview: %s cannot be written\n", output.c_str());
         return 1;
     }
@@ -107,20 +102,4 @@ int prnview_main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return guarded_main("prnview", [](int count, char** args) {
-        // The printer stream is the one file read through a stream: a read that fails
-        // (a folder in its place) names it.
-        try {
-            return prnview_main(count, args);
-        } catch (const std::ios_base::failure&) {
-            const int err = errno;
-            const char* stream = stream_named(count, args);
-            struct stat st{};
-            const bool folder = ::stat(stream, &st) == 0 && S_ISDIR(st.st_mode);
-            std::fprintf(stderr, "prnview: %s cannot be read: %s\n", stream,
-                         folder ? "it is a folder, not a printer stream" : std::strerror(err));
-            return 1;
-        }
-    }, argc, argv);
-}
+int main(int argc, char** argv) { return guarded_main("prnview", prnview_main, argc, argv); }

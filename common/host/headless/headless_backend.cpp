@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -52,14 +51,12 @@ int headless_open() {
     std::string text;
     const std::string file = host_setting("QOR_KEYS_FILE");
     if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "QOR_KEYS_FILE=%s cannot be read.\n", file.c_str());
+        std::string error;
+        if (!read_key_script_file(file, &text, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
             return -1;
         }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str() + "\n";
+        text += "\n";
     }
     text += host_setting("QOR_KEYS");
     headless.script = parse_key_script(text);

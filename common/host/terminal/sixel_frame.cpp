@@ -55,8 +55,13 @@ SixelLayout sixel_layout(int surface_width, int columns, int rows, int cell_widt
                          int max_height) {
     SixelLayout layout;
     if (surface_width <= 0 || columns <= 0 || rows <= 1 || cell_width <= 0 || cell_height <= 0) return layout;
-    int area_w = columns * cell_width;
-    int area_h = (rows - 1) * cell_height;
+    // What the terminal reports is believed within bounds: a report of a million pixels
+    // would otherwise ask for a picture of gigabytes.
+    cell_width = std::clamp(cell_width, sixel_cell_min, sixel_cell_width_max);
+    cell_height = std::clamp(cell_height, sixel_cell_min, sixel_cell_height_max);
+    int area_w = static_cast<int>(std::min<long long>(static_cast<long long>(columns) * cell_width, sixel_picture_max_width));
+    int area_h =
+        static_cast<int>(std::min<long long>(static_cast<long long>(rows - 1) * cell_height, sixel_picture_max_height));
     if (max_width > 0) area_w = std::min(area_w, max_width);
     if (max_height > 0) area_h = std::min(area_h, max_height);
     // The largest 4:3 picture the area holds, then a whole multiple of the mode's width

@@ -4,7 +4,9 @@
 //              of the mode's width, its height three quarters of that, the largest that
 //              fits the terminal's text area in pixels less its last row (so the image
 //              never scrolls the screen); where not even the mode's own width fits, the
-//              largest 4:3 picture that does.  It is centred by whole cells.
+//              largest 4:3 picture that does.  It is centred by whole cells.  The
+//              terminal's sizes are believed within bounds: a cell of 4 to 64 pixels
+//              wide and 4 to 128 high, a picture of at most 4096 x 3072 pixels.
 //   picture    the screen image (screen_image.h) resampled to that size, nearest pixel,
 //              as colour indexes with its palette (at most 256 colours: a graphics mode
 //              has no more)
@@ -24,6 +26,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+constexpr int sixel_cell_min = 4;
+constexpr int sixel_cell_width_max = 64;
+constexpr int sixel_cell_height_max = 128;  // a text cell is twice as high as it is wide
+constexpr int sixel_picture_max_width = 4096;
+constexpr int sixel_picture_max_height = 3072;
 
 struct SixelLayout {
     int width = 0, height = 0;  // the picture in pixels (0 x 0: nothing fits)

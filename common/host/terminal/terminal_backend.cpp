@@ -16,6 +16,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -80,6 +81,7 @@ struct Terminal {
     ColourDepth depth = ColourDepth::none;
     KeyMap keys;
     std::deque<InputItem> pending;  // read ahead while decoding an escape sequence
+    int failed_reads = 0;           // reads in a row that failed without a time limit
     TerminalKeyReport report;
 
     Showing showing = Showing::nothing;
@@ -472,17 +474,27 @@ bool take_item(int timeout_ms, InputItem* item, int* error) {
         terminal.pending.pop_front();
         return true;
     }
-    wtimeout(stdscr, timeout_ms);
-    wint_t ch = 0;
-    errno = 0;
-    const int got = wget_wch(stdscr, &ch);
-    if (got == ERR) {
-        *error = errno;
-        return false;
-    }
-    item->is_key_code = got == KEY_CODE_YES;
-    item->value = static_cast<int>(ch);
+    // The bytes of one character come together: a pause as long as the escape delay
+    // ends one that was cut short.
+    if (!read_input_item(timeout_ms, escape_delay_ms, item, error)) return false;
+    terminal.failed_reads = 0;
     return true;
+}
+
+// Whether a read that waited without limit and got nothing found the terminal gone:
+// the end of its input (a read of no bytes, which leaves errno 0), a hang-up (EIO, or
+// poll's POLLHUP), or no input at all.  A signal, or another error that may pass, is
+// waited out, briefly; a read that fails again and again for a second is taken as the
+// end as well.
+bool input_gone(int error) {
+    if (interrupted(error)) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, 0);
+    if (ready < 0 ? errno == EBADF : (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+    if (error == 0 || error == EIO || error == EBADF) return true;
+    if (++terminal.failed_reads >= 50) return true;
+    ::poll(nullptr, 0, 20);
+    return false;
 }
 
 std::string describe_items(std::span<const InputItem> items) {
@@ -497,6 +509,10 @@ std::string describe_items(std::span<const InputItem> items) {
                 const char* name = keyname(item.value);
                 out += name != nullptr ? name : "?";
             }
+        } else if (item.stray) {
+            char byte[16];
+            std::snprintf(byte, sizeof byte, "%s\\x%02X", out.empty() ? "" : " ", item.value);
+            out += byte;
         } else if (item.value < 0x80) {
             out += printable_sequence(std::string(1, static_cast<char>(item.value)));
         } else {
@@ -658,7 +674,7 @@ bool terminal_next_key(KeyEvent* key, int wait_ms) {
                 continue;
             }
             if (wait_ms >= 0) return false;
-            if (interrupted(error)) continue;
+            if (!input_gone(error)) continue;
             // Waiting without limit and the input is gone: the terminal has hung up.
             ::raise(SIGHUP);
             std::exit(129);  // SIGHUP was ignored (nohup): end all the same
@@ -788,6 +804,7 @@ int terminal_open() {
     set_up_colours();
     terminal.keys = bind_terminal_keys();
     terminal.pending.clear();
+    terminal.failed_reads = 0;
     terminal.report = TerminalKeyReport{};
     terminal.showing = Showing::nothing;
     terminal.too_small = false;

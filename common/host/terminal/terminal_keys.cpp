@@ -4,6 +4,7 @@
 
 #include <curses.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -199,8 +200,75 @@ KeyMap bind_terminal_keys(int first_code) {
     return map;
 }
 
+namespace {
+
+// The bytes a UTF-8 character needs after its first, or -1 for a byte no character
+// begins with (a continuation byte, the overlong leads C0 and C1, F5 to FF).
+int continuation_count(int lead) {
+    if (lead < 0x80) return 0;
+    if (lead >= 0xC2 && lead <= 0xDF) return 1;
+    if (lead >= 0xE0 && lead <= 0xEF) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4) return 3;
+    return -1;
+}
+
+// One byte or key code from ncurses.
+bool read_raw(int timeout_ms, int* value, int* error) {
+    wtimeout(stdscr, timeout_ms);
+    errno = 0;
+    const int got = wgetch(stdscr);
+    if (got == ERR) {
+        *error = errno;
+        return false;
+    }
+    *value = got;
+    return true;
+}
+
+}  // namespace
+
+bool read_input_item(int timeout_ms, int continuation_wait_ms, InputItem* item, int* error) {
+    int first = 0;
+    if (!read_raw(timeout_ms, &first, error)) return false;
+    *item = InputItem{};
+    if (first > 0xFF) {
+        item->is_key_code = true;
+        item->value = first;
+        return true;
+    }
+    item->value = first;
+    const int more = continuation_count(first);
+    if (more <= 0) {
+        item->stray = more < 0;
+        return true;
+    }
+    char32_t code_point = static_cast<char32_t>(first) & (0x3F >> more);
+    for (int k = 0; k < more; ++k) {
+        int next = 0;
+        int ignored = 0;
+        if (!read_raw(continuation_wait_ms, &next, &ignored)) {
+            item->stray = true;
+            return true;
+        }
+        if (next > 0xFF || (next & 0xC0) != 0x80) {
+            ungetch(next);  // it begins the next item
+            item->stray = true;
+            return true;
+        }
+        code_point = code_point << 6 | (static_cast<char32_t>(next) & 0x3F);
+    }
+    constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (code_point < least[more] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+        item->stray = true;
+        return true;
+    }
+    item->value = static_cast<int>(code_point);
+    return true;
+}
+
 DecodeResult decode_key(const KeyMap& map, std::span<const InputItem> items, KeyEvent* key) {
     const InputItem first = items[0];
+    if (first.stray) return {Decoded::dropped, 1};
     if (first.is_key_code) {
         if (first.value == KEY_RESIZE) return {Decoded::resize, 1};
         const auto found = map.by_code.find(first.value);

@@ -17,9 +17,9 @@
 // nothing to the system and are dropped, never passed on as Esc and loose characters.
 //
 // Decoding is kept apart from the terminal so that the tests can drive it: the backend
-// hands decode_key() what ncurses delivered (the first item, then whatever else was
-// already waiting, without waiting for more), and decode_key() says which key that was
-// and how many items it used.
+// hands decode_key() the items read_input_item() made of what ncurses delivered (the
+// first item, then whatever else was already waiting, without waiting for more), and
+// decode_key() says which key that was and how many items it used.
 #pragma once
 
 #include "common/host/host.h"
@@ -45,12 +45,25 @@ const TerminalKey* key_for_curses_code(int code);
 const TerminalKey* key_for_character(int ch);
 const TerminalKey* key_for_sequence(std::string_view sequence);
 
-// One item as ncurses delivers it: a character (get_wch gives OK) or a key code
-// (get_wch gives KEY_CODE_YES).
+// One item of the terminal's input: a character, a key code ncurses decoded, or a stray
+// byte that begins no character (value is the byte).
 struct InputItem {
     bool is_key_code = false;
     int value = 0;
+    bool stray = false;
 };
+
+// Reads one item from the current ncurses screen, waiting up to timeout_ms (-1 without
+// limit).  ncurses gives bytes and key codes; the bytes of a UTF-8 character are put
+// together here, so that a byte the character set cannot decode costs that byte and
+// nothing after it:
+//  - a byte that begins no character (a Latin-1 letter, a lone continuation byte), and a
+//    character cut short (by a byte that cannot continue it, a key, or a pause of more
+//    than continuation_wait_ms), are one stray item; what cut it short is read next;
+//  - a sequence of the right length that is still no character (an overlong form, a
+//    surrogate, past U+10FFFF) is stray as well.
+// False when nothing came; *error is then errno, which the end of the input leaves 0.
+bool read_input_item(int timeout_ms, int continuation_wait_ms, InputItem* item, int* error);
 
 // What the terminal at hand sends: the character of its Backspace key, and the key
 // codes ncurses gives for the rows (the standard ones, those found by name and those
@@ -87,7 +100,7 @@ struct DecodeResult {
 //    and Ctrl-H is Ctrl-Backspace (127), which is what terminals send for it.
 //  - Other control characters are themselves, as the PC gives Ctrl-A to Ctrl-Z.
 //  - Printable characters are their code page 437 codes; one the code page lacks is
-//    dropped.
+//    dropped, and so is a stray byte.
 DecodeResult decode_key(const KeyMap& map, std::span<const InputItem> items, KeyEvent* key);
 
 // A sequence or character made readable: ESC as \E, controls as ^X.

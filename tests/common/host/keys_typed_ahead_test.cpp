@@ -32,7 +32,7 @@ struct TypedAheadTest : ::testing::Test {
     // setup's job on a terminal of the test's own: once its screen is drawn, all the
     // keys in one write; then it is left to end by itself.
     int run_setup(char job, const std::string& screen_text, const std::string& keys) const {
-        Pty pty(TerminalPlay{}, inst.path, {bin_path("setup"), "S", "17158", "1", std::string(1, job), "3", "5", "1"},
+        PtyTerminal pty(TerminalPlay{}, inst.path, {bin_path("setup"), "S", "17158", "1", std::string(1, job), "3", "5", "1"},
                 {{"QOR_TODAY", "12/22/2026"}});
         if (!pty.started()) return -1;
         const bool shown = pty.wait_for([&](const std::string& o) { return o.find(screen_text) != std::string::npos; });

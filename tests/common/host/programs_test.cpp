@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <cstdlib>
 
@@ -209,11 +213,42 @@ TEST(RunProgram, AStartedProgramContinuesTheKeyScriptAndTheCallerGoesOnAfterIt) 
     host_reset_for_tests();
 }
 
-// A signal that would end the caller while a program runs goes to the program: the
-// caller lives on and sees the program ended by it.
-TEST(RunProgram, EndingSignalsReachingTheCallerGoToTheProgram) {
-    EXPECT_EQ(host_run_program({"sh", "-c", "kill -TERM $PPID; sleep 5; exit 7"}), 128 + SIGTERM);
-    EXPECT_EQ(host_run_program({"sh", "-c", "kill -HUP $PPID; sleep 5; exit 7"}), 128 + SIGHUP);
+// A signal that would end the caller while a program runs goes to the program first,
+// and once the program has ended, ends the caller too: one signal for both.  A caller
+// that ignores the signal (nohup) lives on and sees the program ended.  The caller is a
+// process of its own here, so that the signal may end it.
+TEST(RunProgram, EndingSignalsGoToTheProgramAndThenEndTheCaller) {
+    struct Case {
+        int sig;
+        bool caller_ignores;
+    };
+    const Case cases[] = {{SIGINT, false}, {SIGQUIT, false}, {SIGHUP, false}, {SIGTERM, false}, {SIGHUP, true}};
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << strsignal(c.sig) << (c.caller_ignores ? ", ignored by the caller" : ""));
+        const std::string seen = dir.file("seen");
+        std::filesystem::remove(seen);
+        // The program sends the signal to its caller and says when it gets it, passed on.
+        const std::string script = "trap 'echo passed > " + seen + "; kill $!; exit 9' " + std::to_string(c.sig) +
+                                   "; kill -" + std::to_string(c.sig) + " $PPID; sleep 5 & wait";
+        const pid_t caller = ::fork();
+        ASSERT_GE(caller, 0);
+        if (caller == 0) {
+            const struct rlimit no_core {};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            if (c.caller_ignores) ::signal(c.sig, SIG_IGN);
+            const int status = host_run_program({"sh", "-c", script});
+            ::_exit(status == 9 ? 0 : 1);
+        }
+        int ws = 0;
+        ASSERT_EQ(::waitpid(caller, &ws, 0), caller);
+        EXPECT_EQ(read_file(seen), "passed\n") << "the program had the signal";
+        if (c.caller_ignores) {
+            EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "the caller lived on and saw the program's status";
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == c.sig) << "the signal ended the caller after";
+        }
+    }
 }
 
 }  // namespace

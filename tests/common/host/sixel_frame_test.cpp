@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -26,6 +27,13 @@ TEST(SixelLayoutTest, WholeMultiplesAtFourToThreeInsideTheTextArea) {
         {"too small for the mode's width", 640, 80, 24, 6, 13, {396, 297, 0, 7}},
         {"the terminal's largest image", 640, 200, 60, 10, 20, {640, 480, 17, 68}, 1000, 1000},
         {"a limit lower than the picture", 640, 80, 25, 12, 24, {400, 300, 5, 23}, 400, 1000},
+        // Sizes the terminal reports past belief: cells of 64 x 128 at most, a picture of
+        // 4096 x 3072 at most (here the EGA's width six times).
+        {"a text area of 999999 pixels", 640, 80, 25, 999999 / 80, 999999 / 25, {3840, 2880, 0, 10}},
+        {"a terminal of 65535 pixels", 640, 80, 25, 65535 / 80, 65535 / 25, {3840, 2880, 0, 10}},
+        {"a terminal of 20000 pixels", 640, 100, 40, 200, 500, {3840, 2880, 8, 20}},
+        {"a limit past the largest picture", 640, 100, 40, 200, 500, {3840, 2880, 8, 20}, 999999, 999999},
+        {"cells of one pixel: four", 640, 80, 25, 1, 1, {128, 96, 0, 24}},
         {"one row only", 640, 80, 1, 8, 16, {0, 0, 0, 0}},
         {"no surface", 0, 80, 25, 8, 16, {0, 0, 0, 0}},
     };
@@ -37,9 +45,12 @@ TEST(SixelLayoutTest, WholeMultiplesAtFourToThreeInsideTheTextArea) {
         EXPECT_EQ(got.row, c.expected.row);
         EXPECT_EQ(got.column, c.expected.column);
         if (got.height > 0) {
+            const int cell_w = std::clamp(c.cell_w, 4, 64), cell_h = std::clamp(c.cell_h, 4, 128);
             EXPECT_EQ(got.width * 3, got.height * 4) << "the 4:3 shape exactly";
-            EXPECT_LE((got.row * c.cell_h) + got.height, (c.rows - 1) * c.cell_h) << "the last row stays free";
-            EXPECT_LE(got.column * c.cell_w + got.width, c.columns * c.cell_w);
+            EXPECT_LE(got.width, 4096);
+            EXPECT_LE(got.height, 3072);
+            EXPECT_LE((got.row * cell_h) + got.height, (c.rows - 1) * cell_h) << "the last row stays free";
+            EXPECT_LE(got.column * cell_w + got.width, c.columns * cell_w);
             if (c.max_w > 0) {
                 EXPECT_LE(got.width, c.max_w);
                 EXPECT_LE(got.height, c.max_h);

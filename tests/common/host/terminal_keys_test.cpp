@@ -83,6 +83,8 @@ TEST(TerminalKeysTest, DecodesWhatTheTerminalSends) {
         {"one half is 171", character(0xBD), 127, Decoded::key, chr(171), 1},
         {"a box line is 196", character(0x2500), 127, Decoded::key, chr(196), 1},
         {"the euro sign has no code", character(0x20AC), 127, Decoded::dropped, {}, 1},
+        {"a stray byte", {{false, 0xE9, true}}, 127, Decoded::dropped, {}, 1},
+        {"Esc and a stray byte", character(27) + std::vector<InputItem>{{false, 0xE9, true}}, 127, Decoded::dropped, {}, 2},
         // Backspace and Ctrl-Backspace follow the terminal's kbs.
         {"Backspace key", key_code(KEY_BACKSPACE), 127, Decoded::key, chr(8), 1},
         {"DEL where kbs is DEL", character(127), 127, Decoded::key, chr(8), 1},
@@ -190,6 +192,7 @@ struct DescriptionScreen {
         if (screen == nullptr) return;
         set_term(screen);
         raw();
+        meta(stdscr, TRUE);  // all eight bits, as a terminal's line settings give them
         noecho();
         keypad(stdscr, TRUE);
         set_escdelay(25);
@@ -210,14 +213,9 @@ struct DescriptionScreen {
     std::vector<InputItem> type(const std::string& bytes) {
         std::vector<InputItem> items;
         if (::write(write_fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return items;
-        wtimeout(stdscr, 500);
-        wint_t ch = 0;
-        int got = wget_wch(stdscr, &ch);
-        wtimeout(stdscr, 0);
-        while (got != ERR) {
-            items.push_back({got == KEY_CODE_YES, static_cast<int>(ch)});
-            got = wget_wch(stdscr, &ch);
-        }
+        InputItem item;
+        int error = 0;
+        for (int wait_ms = 500; read_input_item(wait_ms, 25, &item, &error); wait_ms = 0) items.push_back(item);
         return items;
     }
 
@@ -263,6 +261,49 @@ TEST(TerminalKeysTest, KeysThroughNcursesAndRealDescriptions) {
         EXPECT_EQ(r.used, static_cast<int>(items.size())) << "one key, all of it";
         EXPECT_EQ(r.what, Decoded::key);
         EXPECT_EQ(key, c.event);
+    }
+}
+
+// The bytes of a UTF-8 character are put together from what ncurses gives; a byte that
+// cannot be one costs itself and nothing after it: the Backspace, arrow or F1 behind a
+// Latin-1 letter typed into a UTF-8 terminal still acts.
+TEST(TerminalKeysTest, AStrayByteCostsOnlyItself) {
+    constexpr KeyEvent dropped{0xFFFF, 0xFFFF};
+    struct StrayCase {
+        const char* what;
+        std::string bytes;
+        std::vector<KeyEvent> keys;  // dropped for an item that gives no key
+    };
+    const StrayCase cases[] = {
+        {"e acute in UTF-8", "\xC3\xA9", {chr(130)}},
+        {"a box line in UTF-8", "\xE2\x94\x80", {chr(196)}},
+        {"Latin-1 e acute, then Backspace", "\xE9\x7F", {dropped, chr(8)}},
+        {"Latin-1 e acute, then Up", "\xE9\033[A", {dropped, ext(72)}},
+        {"a lead byte alone, then F1", "\xC3\033OP", {dropped, ext(59)}},
+        {"a lead byte alone, then a letter", "\xC3" "A", {dropped, chr('A')}},
+        {"a lead byte, then another character", "\xE2\x94\xC3\xA9", {dropped, chr(130)}},
+        {"a lone continuation byte", "\x80" "a", {dropped, chr('a')}},
+        {"an overlong slash", "\xC0\xAF" "a", {dropped, dropped, chr('a')}},
+        {"an overlong three-byte form", "\xE0\x80\xAF" "a", {dropped, chr('a')}},
+        {"a surrogate", "\xED\xA0\x80" "a", {dropped, chr('a')}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80" "a", {dropped, chr('a')}},
+        {"a byte no character begins with", "\xFF\x7F", {dropped, chr(8)}},
+    };
+    DescriptionScreen terminal("xterm-256color");
+    ASSERT_NE(terminal.screen, nullptr) << "no terminal description";
+    const KeyMap map = bind_terminal_keys();
+    for (const StrayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<InputItem> items = terminal.type(c.bytes);
+        std::vector<KeyEvent> keys;
+        for (size_t at = 0; at < items.size();) {
+            KeyEvent key;
+            const DecodeResult r = decode_key(map, std::span(items).subspan(at), &key);
+            ASSERT_GT(r.used, 0);
+            keys.push_back(r.what == Decoded::key ? key : dropped);
+            at += static_cast<size_t>(r.used);
+        }
+        EXPECT_EQ(keys, c.keys);
     }
 }
 

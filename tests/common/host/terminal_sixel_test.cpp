@@ -1,7 +1,7 @@
 // The market timing screen drawn in the terminal as sixel images: the real program on a
 // pseudo-terminal of the test's own, which plays the terminal (it answers the
-// device-attributes query and the text-area size report as told, or not at all) and
-// reads the images back with libsixel's decoder.  The pictures are compared with the
+// device-attributes query and the text-area size report as told, or not at all,
+// tests/support/pty_terminal.h) and reads the images back with libsixel's decoder.  The pictures are compared with the
 // headless snapshots of the same keys.
 #include "common/host/terminal/sixel_frame.h"
 #include "tests/support/pty_terminal.h"
@@ -9,12 +9,6 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -71,7 +65,7 @@ SixelLibrary& sixel_library() {
 // Waits until the last image shown is the picture wanted (a screen that takes a while
 // to draw is shown as it goes, so an image may come before the screen waits for keys,
 // and the screen drops the keys typed ahead of it).
-bool wait_for_picture(Pty& pty, const IndexedPicture& want, size_t images_before = 0, int* unlike = nullptr) {
+bool wait_for_picture(PtyTerminal& pty, const IndexedPicture& want, size_t images_before = 0, int* unlike = nullptr) {
     return pty.wait_for([&](const std::string& o) {
         const std::vector<std::string> all = images(o);
         if (all.size() <= images_before) return false;
@@ -147,7 +141,7 @@ TEST(TerminalSixelTest, TheChartComesAsAnImageAndAnswersItsKeys) {
     std::map<std::string, IndexedPicture> expected =
         demo.headless("Space @snap:chart Down @snap:down Enter @snap:enter + @snap:nyse Z F1 @snap:help Esc @snap:back",
                       640, 480);
-    Pty pty(play, demo.dir.path, demo.timing(), demo.env);
+    PtyTerminal pty(play, demo.dir.path, demo.timing(), demo.env);
     ASSERT_TRUE(pty.started());
     ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
     EXPECT_TRUE(images(pty.out()).empty()) << "the text screen is text";
@@ -201,7 +195,7 @@ TEST(TerminalSixelTest, TheReturnToTextClearsTheImage) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
-        Pty pty(sixel_terminal("\033[?62;4c"), dir.path, {bin_path("gfxdemo"), c.board}, {});
+        PtyTerminal pty(sixel_terminal("\033[?62;4c"), dir.path, {bin_path("gfxdemo"), c.board}, {});
         ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
         IndexedPicture shown;
         ASSERT_TRUE(decode_sixel(sixel_library(), images(pty.out()).back(), &shown));
@@ -252,11 +246,53 @@ TEST(TerminalSixelTest, ToldToDrawImagesAndAskedForTheSizes) {
         play.area_reply = c.area_reply;
         play.limit_reply = c.limit_reply;
         play.attributes_reply = "\033[?63;4c";
-        Pty pty(play, demo.dir.path, demo.timing(), demo.env);
+        PtyTerminal pty(play, demo.dir.path, demo.timing(), demo.env);
         ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
         EXPECT_EQ(pty.out().find("\033[c"), std::string::npos) << "not asked whether it can";
         pty.type(" ");
         EXPECT_TRUE(wait_for_picture(pty, chart[c.width])) << "the chart at " << c.width << " x " << c.width * 3 / 4;
+        pty.type("\033");
+        EXPECT_EQ(pty.wait_exit(), 0);
+    }
+}
+
+// The terminal's sizes are believed within bounds, whatever it reports: each of these
+// ends in a picture of at most 4096 x 3072 pixels, in a program of ordinary size.
+TEST(TerminalSixelTest, SizesPastBeliefEndInAPictureWithinBounds) {
+    if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
+    struct Case {
+        const char* what;
+        int pixels;              // the terminal's size in pixels, each way (0: none)
+        const char* area_reply;  // its report of the text area
+        int width;               // of the picture: cells of 64 x 128 at most, else 8 x 16
+                                 // (80 x 25 cells, less the last row)
+    };
+    const Case cases[] = {
+        {"a text area of 999999 pixels", 0, "\033[4;999999;999999t", 3840},
+        {"a terminal of 20000 x 20000 pixels", 20000, "", 3840},
+        {"a terminal of 65535 x 65535 pixels", 65535, "", 3840},
+        {"a text area of no pixels", 0, "\033[4;0;0t", 512},
+        {"a text area of less than none", 0, "\033[4;-1;-1t", 512},
+    };
+    Demo demo;
+    demo.env["QOR_GRAPHICS"] = "sixel";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalPlay play;
+        play.pixel_w = play.pixel_h = c.pixels;
+        play.area_reply = c.area_reply;
+        play.attributes_reply = "\033[?63;4c";
+        PtyTerminal pty(play, demo.dir.path, demo.timing(), demo.env);
+        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
+        pty.type(" ");
+        ASSERT_TRUE(pty.wait_for([](const std::string& o) { return !images(o).empty(); }));
+        IndexedPicture shown;
+        ASSERT_TRUE(decode_sixel(sixel_library(), images(pty.out()).back(), &shown));
+        EXPECT_EQ(shown.width, c.width);
+        EXPECT_EQ(shown.height, c.width * 3 / 4);
+        const long peak_kb = pty.peak_memory_kb();
+        EXPECT_GT(peak_kb, 0);
+        EXPECT_LT(peak_kb, 200 * 1024) << "KB at the most";
         pty.type("\033");
         EXPECT_EQ(pty.wait_exit(), 0);
     }
@@ -285,7 +321,7 @@ TEST(TerminalSixelTest, ATerminalWithoutImagesGetsTheWindowsSentenceAtOnce) {
         play.attributes_reply = c.reply;
         std::map<std::string, std::string> env = demo.env;
         if (c.graphics[0] != '\0') env["QOR_GRAPHICS"] = c.graphics;
-        Pty pty(play, demo.dir.path, demo.timing(), env);
+        PtyTerminal pty(play, demo.dir.path, demo.timing(), env);
         ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
         const auto typed = Clock::now();
         pty.type(" ");
@@ -300,7 +336,7 @@ TEST(TerminalSixelTest, ATerminalWithoutImagesGetsTheWindowsSentenceAtOnce) {
     // A choice the host does not have is refused before anything is shown.
     std::map<std::string, std::string> env = demo.env;
     env["QOR_GRAPHICS"] = "kitty";
-    Pty pty(TerminalPlay{}, demo.dir.path, demo.timing(), env);
+    PtyTerminal pty(TerminalPlay{}, demo.dir.path, demo.timing(), env);
     EXPECT_EQ(pty.wait_exit(), 2);
     EXPECT_NE(pty.out().find("QOR_GRAPHICS=kitty is not a choice this program has"), std::string::npos) << pty.out();
 }
@@ -317,7 +353,7 @@ TEST(TerminalSixelTest, TheMenuHandsTheTerminalsImagesToTheScreenItStarts) {
     if (!is_sixel_reply_ready()) GTEST_SKIP() << "libsixel is not installed";
     Demo demo;
     const IndexedPicture chart = demo.headless("Space @snap:chart", 640, 480)["chart"];
-    Pty pty(sixel_terminal("\033[?62;4c"), demo.dir.path, {bin_path("menu"), "F", "-1", "3", "5", "1", "1"}, demo.env);
+    PtyTerminal pty(sixel_terminal("\033[?62;4c"), demo.dir.path, {bin_path("menu"), "F", "-1", "3", "5", "1", "1"}, demo.env);
     // The menu drops the keys typed before it waits for one: each goes once it is drawn
     // (the keys are dropped as the drawing is sent, so half a second after it is ample).
     const auto menu_drawn = [&](size_t from) {
@@ -360,7 +396,7 @@ TEST(TerminalSixelTest, TheChartKeepsTheKeysOfTheDateTypedAfterD) {
     play.limit_reply = "\033[?2;0;1000;1000S";
     std::map<std::string, IndexedPicture> expected =
         demo.headless("Space @snap:chart Right D 062626 @snap:loaded", 640, 480);
-    Pty pty(play, demo.dir.path, demo.timing(), demo.env);
+    PtyTerminal pty(play, demo.dir.path, demo.timing(), demo.env);
     ASSERT_TRUE(pty.wait_for([](const std::string& o) { return o.find("Press any key") != std::string::npos; }));
     pty.type(" ");
     ASSERT_TRUE(wait_for_picture(pty, expected["chart"]));
