@@ -293,6 +293,8 @@ TEST(TerminalSixelTest, SizesPastBeliefEndInAPictureWithinBounds) {
         const long peak_kb = pty.peak_memory_kb();
         EXPECT_GT(peak_kb, 0);
         EXPECT_LT(peak_kb, 200 * 1024) << "KB at the most";
+        // The screen drops the keys typed while it draws: Esc once it waits for one.
+        ASSERT_TRUE(pty.wait_until_reading());
         pty.type("\033");
         EXPECT_EQ(pty.wait_exit(), 0);
     }
