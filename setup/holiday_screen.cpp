@@ -15,7 +15,7 @@ namespace {
 
 struct HolidayField {
     const char* label;
-    FieldSpec field;  // entry e stands on row 3 + e; its links name entries 0 to 9
+    FieldLayout field;  // entry e stands on row 3 + e; its links name entries 0 to 9
 };
 
 constexpr int holiday_count = 10;
@@ -23,7 +23,7 @@ constexpr int last_holiday = 9;
 constexpr int value_column = 47;
 
 // The date field of a holiday entry: nine cells in the value column.
-constexpr FieldSpec date_of(int16_t row, int16_t up, int16_t right, int16_t down, int16_t left, uint16_t help,
+constexpr FieldLayout date_of(int16_t row, int16_t up, int16_t right, int16_t down, int16_t left, uint16_t help,
                             const char* prompt) {
     return {row, value_column, up, right, down, left, 0, 9, 'D', help, "", "", "", prompt};
 }

@@ -20,7 +20,7 @@ constexpr int value_column = 47;
 
 struct ParameterField {
     const char* label;  // nullptr: the unlabelled flags
-    FieldSpec field;    // the two passwords are masked
+    FieldLayout field;    // the two passwords are masked
 };
 
 // The data path takes the file's fourteen characters, so a path the file holds is

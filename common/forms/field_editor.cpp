@@ -162,24 +162,24 @@ const char* field_mask(field_def& f) {
     return f.date_mask_text;
 }
 
-field_def make_field(const FieldSpec& spec) {
+field_def make_field(const FieldLayout& layout) {
     field_def f;
-    f.row = spec.row;
-    f.column = spec.column;
-    f.link_up = spec.link_up;
-    f.link_right = spec.link_right;
-    f.link_down = spec.link_down;
-    f.link_left = spec.link_left;
-    f.required = spec.required;
-    f.length = spec.length;
-    f.type = spec.type;
-    f.help_number = spec.help_number;
-    f.choices = spec.choices;
-    f.maximum = spec.maximum;
-    f.minimum = spec.minimum;
-    f.prompt = spec.prompt;
-    f.masked = spec.masked;
-    f.shows_host_path = spec.shows_host_path;
+    f.row = layout.row;
+    f.column = layout.column;
+    f.link_up = layout.link_up;
+    f.link_right = layout.link_right;
+    f.link_down = layout.link_down;
+    f.link_left = layout.link_left;
+    f.required = layout.required;
+    f.length = layout.length;
+    f.type = layout.type;
+    f.help_number = layout.help_number;
+    f.choices = layout.choices;
+    f.maximum = layout.maximum;
+    f.minimum = layout.minimum;
+    f.prompt = layout.prompt;
+    f.masked = layout.masked;
+    f.shows_host_path = layout.shows_host_path;
     return f;
 }
 

@@ -63,7 +63,7 @@ struct field_def {
 // One row of a screen's table of fields: what a field is, which never changes while it
 // is edited.  make_field turns it into the field_def that edit_field takes, without
 // buffers yet and with every other member at its default.
-struct FieldSpec {
+struct FieldLayout {
     int16_t row = 0, column = 0;
     int16_t link_up = 0, link_right = 0, link_down = 0, link_left = 0;
     uint16_t required = 0;
@@ -78,7 +78,7 @@ struct FieldSpec {
     uint16_t shows_host_path = 0;
 };
 
-field_def make_field(const FieldSpec& spec);
+field_def make_field(const FieldLayout& layout);
 
 // Edits one field; stores the last key's code in key (with a typed letter as the field
 // upper-cased it) and returns its extended flag.

@@ -55,7 +55,7 @@ constexpr Label labels[] = {
 // One value field: where it sits, what it takes, its neighbours, and the slot of the
 // day record it edits.
 struct ValueField {
-    FieldSpec field;
+    FieldLayout field;
     int slot;
 };
 
@@ -93,7 +93,7 @@ constexpr ValueField value_fields[value_field_count] = {
 };
 
 constexpr const char* date_prompt = "Enter data date, F1 for Help, or ESCape to exit.";
-constexpr FieldSpec date_spec{4, 12, 0, 0, 0, 0, 0, 9, 'D', 2, "", "", "", date_prompt};
+constexpr FieldLayout date_layout{4, 12, 0, 0, 0, 0, 0, 9, 'D', 2, "", "", "", date_prompt};
 
 // The rows whose value cells are cleared between days; row 11 holds only the column
 // headings, which stay.
@@ -104,7 +104,7 @@ constexpr int16_t earliest_day = -3647;
 
 void build_fields(field_def* fields) {
     for (int k = 0; k < value_field_count; ++k) fields[k] = make_field(value_fields[k].field);
-    fields[date_field] = make_field(date_spec);
+    fields[date_field] = make_field(date_layout);
 }
 
 void draw_screen() {
