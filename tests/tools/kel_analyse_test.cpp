@@ -6,6 +6,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
+#include "tests/tools/kel_fixture.h"
 #include "timing/engine/rating.h"
 #include "timing/engine/trend.h"
 #include "timing/history_loader.h"
@@ -23,14 +24,7 @@
 
 namespace {
 
-struct KelAnalyseTest : ::testing::Test {
-    ScratchDir dir;
-    void SetUp() override {
-        std::filesystem::create_directory(dir.file("data"));
-        program() = ProgramState{};
-    }
-    void TearDown() override { program() = ProgramState{}; }
-    RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
+struct KelAnalyseTest : KelCommandTest {
     void demo(const std::string& from, const std::string& to, const std::string& folder = "data") const {
         const RunResult r = kel({"demo", "--data", folder, "--from", from, "--to", to, "--seed", "5", "--replace"});
         ASSERT_EQ(r.status, 0) << r.err;

@@ -8,6 +8,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
+#include "tests/tools/kel_fixture.h"
 #include "timing/engine/rating.h"
 #include "tools/kel/kel_backtest.h"
 #include "tools/kel/kel_dates.h"
@@ -59,26 +60,7 @@ std::vector<CsvDay> read_days(const std::string& csv, size_t horizons) {
     return days;
 }
 
-struct KelBacktestTest : ::testing::Test {
-    ScratchDir dir;
-    void SetUp() override {
-        std::filesystem::create_directory(dir.file("data"));
-        program() = ProgramState{};
-    }
-    void TearDown() override { program() = ProgramState{}; }
-    RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
-    // The demo installation's history (the one the golden analyses come from).
-    void demo() const {
-        const RunResult r = kel({"demo", "--data", "data", "--from", "2023-12-22", "--to", "2026-12-21"});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    static Json json_of(const std::string& text) {
-        Json json;
-        std::string error;
-        EXPECT_TRUE(JsonReader(text).read(&json, &error)) << error;
-        return json;
-    }
-};
+using KelBacktestTest = KelCommandTest;
 
 TEST_F(KelBacktestTest, EachDayIsRatedAsKelAnalyseRatesItsEndDate) {
     demo();

@@ -7,6 +7,7 @@
 #include "tests/support/screen_pixels.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
+#include "tests/tools/kel_fixture.h"
 #include "timing/engine/rating.h"
 #include "tools/kel/kel_backtest.h"
 #include "tools/kel/kel_dates.h"
@@ -357,20 +358,10 @@ void expect_printed(const Json* printed, double worked, const std::string& what)
     EXPECT_NEAR(printed->as_double(), worked, 0.5e-6 + 1e-12 * std::fabs(worked)) << what;
 }
 
-struct KelStrategyTest : ::testing::Test {
-    ScratchDir dir;
+struct KelStrategyTest : KelCommandTest {
     void SetUp() override {
-        program() = ProgramState{};
-        const RunResult r = kel({"demo", "--data", "data", "--from", "2023-12-22", "--to", "2026-12-21"});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void TearDown() override { program() = ProgramState{}; }
-    RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
-    static Json json_of(const std::string& text) {
-        Json json;
-        std::string error;
-        EXPECT_TRUE(JsonReader(text).read(&json, &error)) << error;
-        return json;
+        KelCommandTest::SetUp();
+        demo();
     }
 };
 

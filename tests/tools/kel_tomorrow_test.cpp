@@ -8,6 +8,7 @@
 #include "tests/common/files/history_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/json_reader.h"
+#include "tests/tools/kel_fixture.h"
 #include "timing/engine/rating.h"
 #include "tools/kel/kel_dates.h"
 #include "tools/kel/kel_tomorrow.h"
@@ -231,25 +232,7 @@ TEST(TomorrowDate, TheNextWeekdayThatIsNoHoliday) {
 
 // [SECTION] The whole command
 
-struct KelTomorrowTest : ::testing::Test {
-    ScratchDir dir;
-    void SetUp() override {
-        std::filesystem::create_directory(dir.file("data"));
-        program() = ProgramState{};
-    }
-    void TearDown() override { program() = ProgramState{}; }
-    RunResult kel(const std::vector<std::string>& args) const { return run_program("kel", args, dir.path, {}); }
-    // The demo installation's history: 12/22/2023 to Monday 12/21/2026.
-    void demo() const {
-        const RunResult r = kel({"demo", "--data", "data", "--from", "2023-12-22", "--to", "2026-12-21"});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    static Json json_of(const std::string& text) {
-        Json json;
-        std::string error;
-        EXPECT_TRUE(JsonReader(text).read(&json, &error)) << error;
-        return json;
-    }
+struct KelTomorrowTest : KelCommandTest {
     static int number(const Json& v) { return static_cast<int>(std::lround(v.as_double())); }
     static std::vector<int> numbers(const Json& v) {
         std::vector<int> out;
